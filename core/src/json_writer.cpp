@@ -1,0 +1,140 @@
+#include "sorto/json_writer.hpp"
+
+#include <charconv>
+
+namespace sorto {
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += HEX[byte >> 4];
+          out += HEX[byte & 0x0F];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string format_tempo(double number) {
+  char buffer[40];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
+  std::string text(buffer, end);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+void JsonWriter::separate() {
+  if (need_comma_) out_ += ',';
+  need_comma_ = false;
+}
+
+void JsonWriter::begin_object() {
+  separate();
+  out_ += '{';
+}
+
+void JsonWriter::end_object() {
+  out_ += '}';
+  need_comma_ = true;
+}
+
+void JsonWriter::begin_array() {
+  separate();
+  out_ += '[';
+}
+
+void JsonWriter::end_array() {
+  out_ += ']';
+  need_comma_ = true;
+}
+
+void JsonWriter::key(std::string_view name) {
+  separate();
+  append_json_string(out_, name);
+  out_ += ':';
+}
+
+void JsonWriter::value(std::string_view text) {
+  separate();
+  append_json_string(out_, text);
+  need_comma_ = true;
+}
+
+void JsonWriter::value(bool flag) {
+  separate();
+  out_ += flag ? "true" : "false";
+  need_comma_ = true;
+}
+
+void JsonWriter::value(std::int64_t number) {
+  separate();
+  char buffer[24];
+  out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+  need_comma_ = true;
+}
+
+void JsonWriter::value(std::uint64_t number) {
+  separate();
+  char buffer[24];
+  out_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+  need_comma_ = true;
+}
+
+void JsonWriter::tempo(double number) {
+  separate();
+  out_ += format_tempo(number);
+  need_comma_ = true;
+}
+
+void JsonWriter::null() {
+  separate();
+  out_ += "null";
+  need_comma_ = true;
+}
+
+void write_note(JsonWriter& out, const Note& note) {
+  out.begin_object();
+  out.key("start");
+  out.value(std::uint64_t{note.start});
+  out.key("duration");
+  out.value(std::uint64_t{note.duration});
+  out.key("pitch");
+  out.value(std::uint64_t{note.pitch});
+  out.key("velocity");
+  out.value(std::uint64_t{note.velocity});
+  out.key("locked");
+  out.value(note.locked);
+  out.key("pitch_locked");
+  out.value(note.pitch_locked);
+  out.key("rhythm_locked");
+  out.value(note.rhythm_locked);
+  out.end_object();
+}
+
+void write_phrase(JsonWriter& out, const Phrase& phrase) {
+  out.begin_object();
+  out.key("notes");
+  out.begin_array();
+  for (const Note& note : phrase.notes) write_note(out, note);
+  out.end_array();
+  out.key("length");
+  out.value(std::uint64_t{phrase.length});
+  out.end_object();
+}
+
+}  // namespace sorto

@@ -1,0 +1,61 @@
+#include "sorto/performance.hpp"
+
+#include "sorto/text.hpp"
+
+namespace sorto {
+
+namespace {
+
+VoiceProfile default_voice(std::string name, std::uint8_t channel) {
+  VoiceProfile voice;
+  voice.name = std::move(name);
+  voice.channel = channel;
+  voice.controller = ControllerCurve{false, 1, 0, {{0, 0}, {1000, 127}}};
+  return voice;
+}
+
+bool patch_fits(const VoiceProfile& voice) {
+  return count_scalars(voice.name) <= MAX_VOICE_NAME && voice.channel <= 15 && voice.transpose >= -24 &&
+         voice.transpose <= 24 && voice.gate >= 10 && voice.gate <= 200 && voice.velocity >= 1 &&
+         voice.velocity <= 200 && voice.attack_ms <= 500 && voice.release_ms <= 2000;
+}
+
+bool controller_fits(const ControllerCurve& curve) {
+  const bool reserved = curve.cc == 32 || curve.cc == 64 || curve.cc == 66 || curve.cc == 69;
+  return curve.cc >= 1 && curve.cc <= 119 && !reserved && curve.rest <= 127;
+}
+
+bool points_fit(const ControllerCurve& curve) {
+  const auto& points = curve.points;
+  if (points.size() < 2 || points.size() > 16) return false;
+  if (points.front().position != 0 || points.back().position != 1000) return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i].value > 127) return false;
+    if (i > 0 && points[i].position <= points[i - 1].position) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PerformanceSettings default_performance() {
+  PerformanceSettings settings;
+  settings.mode = RoleMode::Solo;
+  settings.voices = {default_voice("Primary", 0), default_voice("Answer", 1)};
+  settings.compensated_export = false;
+  return settings;
+}
+
+Status validate_performance(const PerformanceSettings& settings) {
+  if (settings.mode != RoleMode::Solo && settings.voices[0].channel == settings.voices[1].channel) {
+    return fail(messages::SHARED_CHANNEL);
+  }
+  for (const VoiceProfile& voice : settings.voices) {
+    if (!patch_fits(voice)) return fail(messages::PATCH_PROFILE);
+    if (!controller_fits(voice.controller)) return fail(messages::CONTROLLER);
+    if (!points_fit(voice.controller)) return fail(messages::CURVE_POINTS);
+  }
+  return Status::success();
+}
+
+}  // namespace sorto
