@@ -1,0 +1,458 @@
+#include "sorto/variation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+
+#include "sorto/ranking.hpp"
+
+namespace sorto {
+
+RolePreference role_preference(Role role) {
+  switch (role) {
+    case Role::Statement:
+      return {Strategy::Quote, Strategy::NewRhythm, Strategy::ChangedEnding};
+    case Role::Answer:
+      return {Strategy::CallResponse, Strategy::ChangedEnding, Strategy::DelayedResolution};
+    case Role::Departure:
+      return {Strategy::LaterPeak, Strategy::NewRhythm, Strategy::FragmentAnswer};
+    case Role::Return:
+      return {Strategy::HarmonicReturn, Strategy::Quote, Strategy::NegativeSpace};
+    case Role::Rest:
+      return {Strategy::Silence, Strategy::Silence, Strategy::Silence};
+  }
+  return {Strategy::Quote, Strategy::Quote, Strategy::Quote};
+}
+
+bool is_primary(Role role, Strategy strategy) { return role_preference(role).primary == strategy; }
+
+bool is_secondary(Role role, Strategy strategy) {
+  const RolePreference preference = role_preference(role);
+  return preference.secondary_a == strategy || preference.secondary_b == strategy;
+}
+
+namespace {
+
+// Tiles until the block is full, or until the phrase holds more than `note_cap` notes so that a
+// tiny motif in a huge block costs no more than the check that rejects it.
+void tile_into(const Phrase& motif, Tick block_length, std::size_t note_cap, std::vector<Note>& out) {
+  for (std::uint64_t copy_start = 0; copy_start < block_length; copy_start += motif.length) {
+    for (const Note& note : motif.notes) {
+      const std::uint64_t start = copy_start + note.start;
+      if (start >= block_length) return;
+      Note tiled = note;
+      tiled.start = static_cast<Tick>(start);
+      if (start + note.duration > block_length) {
+        if (note.locked || note.rhythm_locked) continue;  // its timing may not change, so it goes
+        tiled.duration = block_length - tiled.start;
+      }
+      out.push_back(tiled);
+      if (out.size() > note_cap) return;
+    }
+    if (motif.length == 0) return;
+  }
+}
+
+// The pitches a strong note may take: a range of MIDI pitches and a set of pitch classes.
+struct PitchChoice {
+  int lowest = 0;
+  int highest = 127;
+  std::uint16_t classes = 0;  // bit n: pitch class n
+
+  bool allows(int pitch) const {
+    return pitch >= lowest && pitch <= highest && ((classes >> (pitch % 12)) & 1u) != 0;
+  }
+
+  // The allowed pitch nearest to `reference`, the lower one on equal distance; -1 when none is.
+  int nearest(int reference) const {
+    for (int distance = 0; distance < 128; ++distance) {
+      if (allows(reference - distance)) return reference - distance;
+      if (allows(reference + distance)) return reference + distance;
+    }
+    return -1;
+  }
+};
+
+// ScaleTable::step for every pitch and for every step count a strategy uses (-3 to +7), looked
+// up once per block rather than once per note and try.
+class SteppedPitches {
+ public:
+  explicit SteppedPitches(const ScaleTable& scale) {
+    for (int steps = FEWEST; steps <= MOST; ++steps) {
+      for (int pitch = 0; pitch < 128; ++pitch) {
+        table_[steps - FEWEST][pitch] =
+            scale.step(static_cast<std::uint8_t>(pitch), static_cast<std::int16_t>(steps));
+      }
+    }
+  }
+  std::uint8_t operator()(std::uint8_t pitch, std::int16_t steps) const {
+    return table_[steps - FEWEST][pitch];
+  }
+
+ private:
+  static constexpr int FEWEST = -3;
+  static constexpr int MOST = 7;
+  std::array<std::array<std::uint8_t, 128>, MOST - FEWEST + 1> table_{};
+};
+
+// Everything about the block that stays the same across the 24 tries.
+struct BlockContext {
+  BlockContext(const Phrase& motif_, Role role_, Tick length_, Tick block_start_, bool last_sounding_,
+               const Settings& settings_, const Harmony& harmony_)
+      : motif(motif_),
+        role(role_),
+        length(length_),
+        block_start(block_start_),
+        last_sounding(last_sounding_),
+        closing(last_sounding_ || role_ == Role::Return),
+        settings(settings_),
+        harmony(harmony_),
+        stepped(ScaleTable(settings_)),
+        beat(beat_ticks(settings_.meter)),
+        half_beat(beat / 2),
+        quarter_beat(beat / 4),
+        displacement(beat / 4 + beat * settings_.variation / 400),
+        peak_lift(static_cast<std::int16_t>(3 + settings_.variation / 25)) {
+    for (std::uint8_t pitch_class = 0; pitch_class < 12; ++pitch_class) {
+      if (in_scale(settings, pitch_class)) key_classes |= static_cast<std::uint16_t>(1u << pitch_class);
+    }
+  }
+
+  // Chord tones sounding at a storyboard tick, or 0 in a gap or without harmony. The harmony
+  // is validated, so its spans are sorted and disjoint and a binary search finds the only match.
+  std::uint16_t chord_at(Tick position) const {
+    if (harmony.length == 0 || harmony.spans.empty()) return 0;
+    const Tick offset = position % harmony.length;
+    auto after = std::upper_bound(harmony.spans.begin(), harmony.spans.end(), offset,
+                                  [](Tick tick, const HarmonySpan& span) { return tick < span.start; });
+    if (after == harmony.spans.begin()) return 0;
+    const HarmonySpan& span = *std::prev(after);
+    return offset - span.start < span.duration ? span.tones : 0;
+  }
+
+  const Phrase& motif;
+  Role role;
+  Tick length;
+  Tick block_start;
+  bool last_sounding;
+  bool closing;
+  const Settings& settings;
+  const Harmony& harmony;
+  SteppedPitches stepped;
+  Tick beat;
+  Tick half_beat;
+  Tick quarter_beat;
+  Tick displacement;
+  std::int16_t peak_lift;
+  std::uint16_t key_classes = 0;
+};
+
+struct Attempt {
+  Strategy strategy;
+  unsigned variant;  // 0, 1 or 2
+};
+
+std::uint64_t block_seed(const Settings& settings, std::uint64_t take, Tick block_start) {
+  const std::uint64_t bar_index = block_start / bar_ticks(settings.meter);
+  return settings.seed + take * 1000003u + bar_index * 15485863u + 0x9E3779B97F4A7C15u;
+}
+
+unsigned draw_variant(std::uint64_t base, std::size_t slot, std::size_t attempt) {
+  std::uint64_t z = base + slot * 7919u + attempt * 104729u;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  z = z ^ (z >> 31);
+  return static_cast<unsigned>(z % 3);
+}
+
+bool has_lock(const Note& note) { return note.locked || note.pitch_locked || note.rhythm_locked; }
+
+void drop_notes(const BlockContext& block, Attempt attempt, std::vector<Note>& notes) {
+  const bool drops = attempt.strategy == Strategy::NegativeSpace ||
+                     (!block.closing && (attempt.strategy == Strategy::FragmentAnswer ||
+                                         attempt.strategy == Strategy::CallResponse));
+  if (!drops) return;
+  const std::size_t n = notes.size();
+  std::size_t kept = 0;
+  for (std::size_t index = 0; index < n; ++index) {
+    const Note& note = notes[index];
+    bool keep = true;
+    if (!has_lock(note)) {
+      switch (attempt.strategy) {
+        case Strategy::NegativeSpace:
+          keep = index == 0 || index == n - 1 || (index + attempt.variant) % 3 == 0;
+          break;
+        case Strategy::FragmentAnswer:
+          keep = block.closing || note.start < std::max(block.length / 2, block.motif.length / 2);
+          break;
+        case Strategy::CallResponse:
+          keep = block.closing || note.start < block.length / 2;
+          break;
+        default:
+          break;
+      }
+    }
+    if (!keep) continue;
+    if (kept != index) notes[kept] = note;
+    ++kept;
+  }
+  notes.resize(kept);
+}
+
+std::int16_t scale_steps(const BlockContext& block, Attempt attempt, std::size_t k, std::size_t tiled_count) {
+  switch (attempt.strategy) {
+    case Strategy::ChangedEnding:
+      return k >= tiled_count / 2 ? static_cast<std::int16_t>(-static_cast<int>(attempt.variant + 1)) : 0;
+    case Strategy::LaterPeak:
+      if (block.role == Role::Departure) return block.peak_lift;
+      return k < tiled_count / 2 ? 2 : 0;
+    case Strategy::DelayedResolution:
+      return block.closing ? 0 : 1;
+    case Strategy::HarmonicReturn:
+      return block.role == Role::Departure ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+void step_and_accent(const BlockContext& block, Attempt attempt, std::size_t tiled_count,
+                     std::vector<Note>& notes) {
+  const std::int16_t role_accent = block.role == Role::Departure ? 6 : (block.closing ? -3 : 0);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    Note& note = notes[k];
+    if (note.locked) continue;
+    if (!note.pitch_locked)
+      note.pitch = block.stepped(note.pitch, scale_steps(block, attempt, k, tiled_count));
+    const std::int16_t beat_accent = note.start % block.beat == 0 ? 5 : -5;
+    const std::int16_t velocity = static_cast<std::int16_t>(note.velocity + beat_accent + role_accent);
+    note.velocity = static_cast<std::uint8_t>(std::clamp<std::int16_t>(velocity, 1, 127));
+  }
+}
+
+bool moves_onsets(Strategy strategy) {
+  return strategy == Strategy::NewRhythm || strategy == Strategy::FragmentAnswer ||
+         strategy == Strategy::CallResponse;
+}
+
+Tick target_duration(const BlockContext& block, Attempt attempt, const Note& note, bool odd) {
+  switch (attempt.strategy) {
+    case Strategy::FragmentAnswer:
+    case Strategy::NegativeSpace:
+      return std::min(block.half_beat, note.duration);
+    case Strategy::NewRhythm:
+      return odd ? note.duration / 2 : note.duration;
+    case Strategy::CallResponse:
+      return note.start < block.length / 2 ? note.duration : note.duration + block.half_beat;
+    default:
+      return note.duration;
+  }
+}
+
+void adjust_timing(const BlockContext& block, Attempt attempt, std::vector<Note>& notes) {
+  const bool shift = moves_onsets(attempt.strategy);
+  Tick previous_end = 0;  // of the previous note as already adjusted
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    Note& note = notes[k];
+    if (!note.locked && !note.rhythm_locked) {
+      const Tick next = k + 1 < notes.size() ? notes[k + 1].start : block.length;
+      const bool odd = (k + attempt.variant) % 2 == 1;
+      if (shift) {
+        const Tick shifted = odd ? (note.start > block.displacement ? note.start - block.displacement : 0)
+                                 : note.start + block.displacement;
+        const Tick latest = std::max(previous_end, next > 0 ? next - 1 : 0);
+        note.start = std::clamp(shifted, previous_end, latest);
+      }
+      const Tick target = std::max<Tick>(target_duration(block, attempt, note, odd), 1);
+      const Tick room = next > note.start ? next - note.start : 1;
+      note.duration = std::min(room, target);
+    }
+    previous_end = note_end(note);
+  }
+}
+
+struct Workspace {
+  explicit Workspace(std::size_t tiled_count) {
+    pickups.reserve(tiled_count);
+    merged.reserve(2 * tiled_count);
+    contour.reserve(2 * tiled_count);
+  }
+  std::vector<Note> pickups;
+  std::vector<Note> merged;
+  std::vector<std::uint8_t> contour;
+};
+
+void add_pickups(const BlockContext& block, Attempt attempt, std::vector<Note>& notes, Workspace& work) {
+  work.pickups.clear();
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const Note& note = notes[k];
+    if (has_lock(note)) continue;
+    const std::uint64_t end = note_end(note);
+    const Tick next = k + 1 < notes.size() ? notes[k + 1].start : block.length;
+    if (next < end + block.beat || k % 2 != attempt.variant % 2) continue;
+    Note pickup;
+    pickup.start = static_cast<Tick>(end + block.quarter_beat);
+    pickup.duration = block.quarter_beat;
+    pickup.pitch = note.pitch;
+    pickup.velocity = static_cast<std::uint8_t>(std::max(note.velocity - 12, 1));
+    work.pickups.push_back(pickup);
+  }
+  if (work.pickups.empty()) return;
+  // Both lists are already in onset order, and merge takes the first list's note on equal
+  // starts, so this equals appending the pickups and sorting stably by start.
+  work.merged.clear();
+  std::merge(notes.begin(), notes.end(), work.pickups.begin(), work.pickups.end(),
+             std::back_inserter(work.merged), [](const Note& a, const Note& b) { return a.start < b.start; });
+  notes.swap(work.merged);
+}
+
+// Keeps the up/down shape of the reference contour around note k: towards the previous note as
+// already re-pitched, towards the next note as it was.
+void follow_contour(const std::vector<std::uint8_t>& contour, const std::vector<Note>& notes, std::size_t k,
+                    PitchChoice& choice) {
+  const auto keep_side = [&](std::uint8_t own, std::uint8_t neighbour_before, int neighbour_now) {
+    if (own >= neighbour_before) choice.lowest = std::max(choice.lowest, neighbour_now);
+    if (own <= neighbour_before) choice.highest = std::min(choice.highest, neighbour_now);
+  };
+  if (k > 0) keep_side(contour[k], contour[k - 1], notes[k - 1].pitch);
+  if (k + 1 < notes.size()) keep_side(contour[k], contour[k + 1], contour[k + 1]);
+}
+
+void fit_strong_notes(const BlockContext& block, Attempt attempt, std::vector<Note>& notes, Workspace& work) {
+  work.contour.clear();
+  for (const Note& note : notes) work.contour.push_back(note.pitch);
+  const Settings& settings = block.settings;
+  const std::uint16_t root_class = static_cast<std::uint16_t>(1u << settings.root);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    Note& note = notes[k];
+    if (note.locked || note.pitch_locked) continue;
+    const Tick position = note.start + block.block_start;
+    const bool last = k + 1 == notes.size();
+    if (position % block.beat != 0 && !last) continue;
+
+    const bool avoid_rest = last && (block.last_sounding ? settings.ending == Ending::Open
+                                                         : attempt.strategy == Strategy::DelayedResolution ||
+                                                               block.role == Role::Statement);
+    const bool resolve = last && block.last_sounding && settings.ending == Ending::Resolve;
+    const std::uint16_t chord = block.chord_at(position);
+    PitchChoice choice{settings.low, settings.high, 0};
+    if (chord != 0) {
+      choice.classes = avoid_rest ? static_cast<std::uint16_t>(block.key_classes & ~chord) : chord;
+    } else if (avoid_rest) {
+      choice.classes = static_cast<std::uint16_t>(block.key_classes & ~root_class);
+    } else if (resolve) {
+      choice.classes = root_class;
+    }
+    if (choice.classes == 0) continue;
+    if (settings.preserve_contour) follow_contour(work.contour, notes, k, choice);
+
+    const std::uint8_t reference =
+        attempt.strategy == Strategy::HarmonicReturn && resolve && !block.motif.notes.empty()
+            ? block.motif.notes.back().pitch
+            : note.pitch;
+    const int pitch = choice.nearest(reference);
+    if (pitch >= 0) note.pitch = static_cast<std::uint8_t>(pitch);
+  }
+}
+
+// One try: a copy of the tiled phrase through the stages in order.
+void build_variant(const BlockContext& block, Attempt attempt, const std::vector<Note>& tiled,
+                   std::vector<Note>& notes, Workspace& work) {
+  notes.assign(tiled.begin(), tiled.end());
+  const bool free_rhythm = !block.settings.preserve_rhythm;
+  if (free_rhythm) drop_notes(block, attempt, notes);
+  step_and_accent(block, attempt, tiled.size(), notes);
+  if (free_rhythm) adjust_timing(block, attempt, notes);
+  if (free_rhythm && attempt.strategy == Strategy::NewRhythm) add_pickups(block, attempt, notes, work);
+  fit_strong_notes(block, attempt, notes, work);
+}
+
+std::string explanation_for(Strategy strategy, const Harmony& harmony) {
+  std::string text(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(strategy)]);
+  if (!harmony.spans.empty()) text += HARMONY_SUFFIX;
+  return text;
+}
+
+bool sounds_same(const Phrase& option, const Phrase& phrase) {
+  return option.length == phrase.length && option.notes.size() == phrase.notes.size() &&
+         std::equal(option.notes.begin(), option.notes.end(), phrase.notes.begin(), same_sound);
+}
+
+bool replaces(Role role, Strategy older, Strategy newer) {
+  if (is_primary(role, older)) return false;
+  if (is_primary(role, newer)) return true;
+  return is_secondary(role, newer) && !is_secondary(role, older);
+}
+
+// Adds a finished phrase to the pool; a phrase the pool already sounds keeps only the
+// option that suits the role better, in the older option's place.
+void offer(std::vector<Candidate>& pool, Role role, Strategy strategy, const Phrase& phrase,
+           const Harmony& harmony) {
+  const auto older = std::find_if(
+      pool.begin(), pool.end(), [&](const Candidate& option) { return sounds_same(option.phrase, phrase); });
+  if (older == pool.end()) {
+    pool.push_back(Candidate{strategy, explanation_for(strategy, harmony), phrase});
+  } else if (replaces(role, older->strategy, strategy)) {
+    older->strategy = strategy;
+    older->explanation = explanation_for(strategy, harmony);
+    older->phrase.notes.assign(phrase.notes.begin(), phrase.notes.end());
+  }
+}
+
+}  // namespace
+
+Phrase tile_motif(const Phrase& motif, Tick block_length) {
+  Phrase tiled;
+  tiled.length = block_length;
+  tile_into(motif, block_length, static_cast<std::size_t>(-1), tiled.notes);
+  return tiled;
+}
+
+Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
+                                                Tick block_start, bool last_sounding, std::uint64_t take,
+                                                const Settings& settings, const Harmony& harmony) {
+  if (Status valid = validate_settings(settings); !valid) return fail(valid.error());
+  const Tick length = static_cast<Tick>(bars) * bar_ticks(settings.meter);
+  if (role == Role::Rest) {
+    const std::size_t silence = static_cast<std::size_t>(Strategy::Silence);
+    return std::vector<Candidate>{
+        Candidate{Strategy::Silence, std::string(STRATEGY_EXPLANATIONS[silence]), Phrase{{}, length}}};
+  }
+  if (Status valid = validate_phrase(motif, MAX_MOTIF_NOTES, false); !valid) return fail(valid.error());
+  if (Status valid = validate_harmony(harmony); !valid) return fail(valid.error());
+
+  Phrase tiled;
+  tiled.length = length;
+  const std::uint64_t copies = (std::uint64_t{length} + motif.length - 1) / motif.length;
+  tiled.notes.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(MAX_BLOCK_NOTES + 1, copies * motif.notes.size())));
+  tile_into(motif, length, MAX_BLOCK_NOTES, tiled.notes);
+  if (tiled.notes.size() > MAX_BLOCK_NOTES) return fail(messages::MOTIF_TOO_DENSE);
+
+  std::vector<Candidate> pool;
+  pool.reserve(1 + STRATEGY_ORDER.size() * 3);
+  pool.push_back(Candidate{
+      Strategy::Quote, std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]), tiled});
+
+  const BlockContext block(motif, role, length, block_start, last_sounding, settings, harmony);
+  Workspace work(tiled.notes.size());
+  Phrase variant_phrase;
+  variant_phrase.length = length;
+  variant_phrase.notes.reserve(2 * tiled.notes.size());
+  const std::uint64_t base = block_seed(settings, take, block_start);
+  for (std::size_t slot = 0; slot < STRATEGY_ORDER.size(); ++slot) {
+    for (std::size_t attempt = 0; attempt < 3; ++attempt) {
+      const Attempt current{STRATEGY_ORDER[slot], draw_variant(base, slot, attempt)};
+      build_variant(block, current, tiled.notes, variant_phrase.notes, work);
+      if (variant_phrase.notes.empty() || variant_phrase.notes.size() > MAX_BLOCK_NOTES) continue;
+      if (Status valid = validate_phrase(variant_phrase, MAX_BLOCK_NOTES, false); !valid)
+        return fail(valid.error());
+      offer(pool, role, current.strategy, variant_phrase, harmony);
+    }
+  }
+  return select_options(std::move(pool), role);
+}
+
+}  // namespace sorto
