@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "sorto/result.hpp"
+
+namespace sorto {
+
+inline constexpr std::size_t SESSION_FILE_LIMIT = 16u * 1024u * 1024u;
+inline constexpr std::size_t MIDI_FILE_LIMIT = 4u * 1024u * 1024u;
+
+// The whole file, or a failure when it cannot be opened or read or holds more than
+// `limit_bytes` bytes. Reading stops one byte past the limit, so a huge file costs no memory.
+Result<std::string> read_limited(const std::string& path, std::size_t limit_bytes);
+
+// Creates the file only when it does not exist yet, writes every byte and flushes it to disk.
+// A file that was created but could not be written completely is removed again.
+Status write_new_file(const std::string& path, std::string_view bytes);
+
+// Creates the directory and any missing parents; an existing directory is fine.
+Status make_directories(const std::string& path);
+
+// The path with ".extension" appended when its file name has no extension. A leading dot
+// marks a hidden file, not an extension: ".take" becomes ".take.json", "take.v2" stays.
+std::string with_default_extension(std::string_view path, std::string_view extension);
+
+// The limit message for `limit_bytes`, shared by files and standard input.
+std::string too_large_message(std::size_t limit_bytes);
+
+namespace messages {
+inline constexpr std::string_view CANNOT_OPEN = "Cannot open {}: {}";
+inline constexpr std::string_view FILE_TOO_LARGE = "File exceeds the {} MiB limit.";
+inline constexpr std::string_view CANNOT_CREATE =
+    "Cannot create {}: {}. Choose a new filename if it already exists.";
+}  // namespace messages
+
+}  // namespace sorto

@@ -1,0 +1,127 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform_file.hpp"
+
+namespace sorto::platform {
+namespace {
+
+constexpr DWORD CHUNK_BYTES = 64 * 1024;
+
+std::string to_utf8(const wchar_t* text, int length) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// The system's message, without the line break (and final period) Windows appends.
+std::string system_text(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text =
+      length > 0 ? to_utf8(buffer, static_cast<int>(length)) : "Error " + std::to_string(error);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
+FileError error_now(FileStage stage) { return FileError{stage, system_text(GetLastError())}; }
+
+// Paths arrive as UTF-8; the wide API takes them without the ANSI code page in between.
+bool to_wide(const std::string& utf8, std::wstring& wide) {
+  if (utf8.empty()) {
+    wide.clear();
+    return true;
+  }
+  if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  const int length = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+  if (size <= 0) return false;
+  wide.assign(static_cast<std::size_t>(size), L'\0');
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), size) == size;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  bool close() {
+    const BOOL closed = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::variant<std::string, FileError> read_up_to(const std::string& path, std::size_t max_bytes) {
+  std::wstring wide;
+  if (!to_wide(path, wide)) return error_now(FileStage::Open);
+  Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return error_now(FileStage::Open);
+
+  std::string bytes;
+  while (bytes.size() < max_bytes) {
+    const std::size_t old_size = bytes.size();
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(CHUNK_BYTES, max_bytes - old_size));
+    bytes.resize(old_size + want);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data() + old_size, want, &got, nullptr)) {
+      return error_now(FileStage::Transfer);
+    }
+    bytes.resize(old_size + got);
+    if (got == 0) break;
+  }
+  return bytes;
+}
+
+std::optional<FileError> create_and_write(const std::string& path, std::string_view bytes) {
+  std::wstring wide;
+  if (!to_wide(path, wide)) return error_now(FileStage::Open);
+  Handle file(
+      CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return error_now(FileStage::Open);
+
+  if (write_all(file.get(), bytes) && FlushFileBuffers(file.get()) && file.close()) return std::nullopt;
+  const FileError failure = error_now(FileStage::Transfer);
+  if (file.valid()) file.close();
+  DeleteFileW(wide.c_str());
+  return failure;
+}
+
+}  // namespace sorto::platform

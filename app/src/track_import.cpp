@@ -1,0 +1,66 @@
+#include "sorto/app/track_import.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "sorto/text.hpp"
+
+namespace sorto {
+
+namespace {
+
+std::string join_with_spaces(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += ' ';
+    joined += part;
+  }
+  return joined;
+}
+
+}  // namespace
+
+Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track, bool as_harmony,
+                                 Template layout) {
+  const MidiTrack& source = file.tracks.at(track);
+  AppliedTrack applied{session, {}, std::nullopt};
+  Current& edited = applied.session;
+  std::vector<std::string> status(source.warnings.begin(), source.warnings.end());
+
+  if (as_harmony) {
+    Result<Harmony> harmony = import_harmony(source.notes, source.length);
+    if (!harmony) return fail(harmony.error());
+    edited.harmony = std::move(harmony).value();
+    refresh_blocks(edited);
+    status.insert(status.begin(), fill(messages::HARMONY_IMPORTED, source.name));
+    applied.status = join_with_spaces(status);
+    return applied;
+  }
+
+  if (file.meter && *file.meter != edited.settings.meter) {
+    if (!edited.motifs.empty()) {
+      status.push_back(fill(messages::FILE_METER_KEPT, meter_label(*file.meter), meter_label(edited.settings.meter)));
+    } else {
+      edited.settings.meter = *file.meter;
+      status.push_back(fill(messages::FILE_METER_TAKEN, meter_label(*file.meter)));
+    }
+  }
+  // A first motif brings its tempo along; later imports keep the session's.
+  if (file.tempo && edited.motifs.empty() && *file.tempo >= 30.0 && *file.tempo <= 300.0) {
+    edited.tempo = std::round(*file.tempo);
+  }
+
+  Result<std::uint64_t> motif = add_motif(edited, source.name, Phrase{source.notes, source.length});
+  if (!motif) return fail(motif.error());
+  if (!edited.blocks.empty()) {
+    refresh_blocks(edited);
+  } else if (Status built = apply_template(edited, layout, *motif); !built) {
+    return fail(built.error());
+  }
+  status.insert(status.begin(), fill(messages::MOTIF_ADDED, source.name));
+  applied.status = join_with_spaces(status);
+  applied.new_motif = *motif;
+  return applied;
+}
+
+}  // namespace sorto
