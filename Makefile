@@ -1,0 +1,54 @@
+# Front door for the usual jobs. Every target installs what it needs first (scripts/deps.sh).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+DEMO_DIR ?= build/demo
+
+.PHONY: all deps demo test asan tsan bench fuzz format format-check clean
+
+all: test
+
+deps:
+	@bash scripts/deps.sh
+
+# The tool on the built-in demo. The demo directory is rebuilt each time: the tool itself never
+# overwrites a file.
+demo: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target sorto
+	rm -rf $(DEMO_DIR)
+	./build/release/cli/sorto demo --out $(DEMO_DIR)
+
+test: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+	bash scripts/format-check.sh
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target sorto_bench
+	./build/release/bench/sorto_bench
+
+fuzz: deps
+	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang++ (scripts/deps.sh installs it)"; exit 1; }
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+format: deps
+	bash scripts/format-check.sh --fix
+
+format-check: deps
+	bash scripts/format-check.sh
+
+clean:
+	rm -rf build

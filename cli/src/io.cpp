@@ -1,0 +1,51 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <istream>
+#include <ostream>
+#include <system_error>
+
+#include "command.hpp"
+#include "sorto/app/files.hpp"
+#include "sorto/cli/run.hpp"
+#include "sorto/session_json.hpp"
+
+namespace sorto::cli {
+namespace {
+
+// Standard input gets the same limit and message as a file.
+Result<std::string> read_stream_limited(std::istream& in, std::size_t limit_bytes) {
+  std::string bytes;
+  std::array<char, 64 * 1024> buffer;
+  while (bytes.size() <= limit_bytes && in) {
+    const std::size_t want = std::min(buffer.size(), limit_bytes + 1 - bytes.size());
+    in.read(buffer.data(), static_cast<std::streamsize>(want));
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return fail(std::generic_category().message(EIO));
+  if (bytes.size() > limit_bytes) return fail(too_large_message(limit_bytes));
+  return bytes;
+}
+
+}  // namespace
+
+Result<Current> read_session(const Arguments& args, std::istream& in) {
+  const std::string* file = args.first_positional();
+  const bool from_stdin = file == nullptr || *file == "-";
+  const auto bytes =
+      from_stdin ? read_stream_limited(in, SESSION_FILE_LIMIT) : read_limited(*file, SESSION_FILE_LIMIT);
+  if (!bytes) return fail(bytes.error());
+  return load_session(*bytes);
+}
+
+int print_line(Io& io, std::string_view text) {
+  io.out << text << '\n';
+  return EXIT_OK;
+}
+
+int report_failure(Io& io, std::string_view message) {
+  io.err << message << '\n';
+  return EXIT_FAILED;
+}
+
+}  // namespace sorto::cli

@@ -1,0 +1,141 @@
+#include "sorto/cli/run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+
+#include "command.hpp"
+
+namespace sorto::cli {
+namespace {
+
+constexpr std::array<OptionSpec, 1> DEMO_OPTIONS = {{{"out", true}}};
+
+constexpr std::string_view READS_SESSION =
+    "The session is read from FILE, or from standard input when FILE is - or absent, and is\n"
+    "checked as the plug-in's Load checks it (16 MiB limit, older documents migrated).\n";
+
+constexpr Command DEMO = {
+    .name = "demo",
+    .synopsis = "sorto demo [--out DIR]",
+    .summary = "write the demo session into a directory",
+    .details =
+        "Builds the demo session (the demo motif told as an arc) and writes DIR/demo-session.json.\n"
+        "DIR defaults to sorto-demo and is created when missing. Existing files are never\n"
+        "overwritten. Prints one line per file written.\n",
+    .options = DEMO_OPTIONS,
+    .function = run_demo,
+};
+
+constexpr Command REFRESH = {
+    .name = "refresh",
+    .synopsis = "sorto refresh [FILE]",
+    .summary = "give every block that does not fit its kept option new options",
+    .details =
+        "Generates new options for every block that is not kept (and for kept blocks whose\n"
+        "chosen option no longer fits) and prints the session document.\n",
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_refresh,
+};
+
+constexpr Command RENDER = {
+    .name = "render",
+    .synopsis = "sorto render [FILE]",
+    .summary = "render the storyboard into one timeline",
+    .details =
+        "Renders the storyboard into one timeline, joins applied, and prints it as a phrase\n"
+        "record {\"notes\":[...],\"length\":N}.\n",
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_render,
+};
+
+constexpr Command VALIDATE = {
+    .name = "validate",
+    .synopsis = "sorto validate [FILE]",
+    .summary = "load and validate a session",
+    .details = "Loads and validates a session and prints ok.\n",
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_validate,
+};
+
+// In the order the help lists them; the ones without a function come with later work.
+constexpr std::array<Command, 9> COMMANDS = {
+    DEMO,
+    Command{.name = "import"},
+    REFRESH,
+    RENDER,
+    Command{.name = "compile"},
+    Command{.name = "export"},
+    Command{.name = "play"},
+    Command{.name = "inspect"},
+    VALIDATE,
+};
+
+void print_overview(std::ostream& out) {
+  out << "usage: sorto <command> [arguments]\n\n"
+         "Develops a short monophonic motif into a storyboard of variations.\n\n"
+         "Commands:\n";
+  for (const Command& command : COMMANDS) {
+    if (command.function == nullptr) continue;
+    out << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary << '\n';
+  }
+  out << "\nJSON goes to standard output, messages to standard error. Exit status: 0 success,\n"
+         "1 failed operation, 2 wrong arguments.\n"
+         "Run 'sorto <command> --help' for the details of a command.\n";
+}
+
+int usage_error(std::ostream& err, std::string_view reason) {
+  err << "sorto: " << reason << "\n"
+      << "usage: sorto <command> [arguments]\n"
+      << "Run 'sorto --help' for the commands.\n";
+  return EXIT_USAGE;
+}
+
+int command_usage_error(std::ostream& err, const Command& command, std::string_view reason) {
+  err << "sorto " << command.name << ": " << reason << "\n"
+      << "usage: " << command.synopsis << "\n"
+      << "Run 'sorto " << command.name << " --help' for details.\n";
+  return EXIT_USAGE;
+}
+
+void print_command_help(std::ostream& out, const Command& command) {
+  out << "usage: " << command.synopsis << "\n\n" << command.details;
+  if (command.reads_session) out << READS_SESSION;
+}
+
+}  // namespace
+
+std::span<const Command> all_commands() { return COMMANDS; }
+
+int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return usage_error(err, "no command given");
+  const std::string& name = args.front();
+  if (name == "--help" || name == "-h") {
+    print_overview(out);
+    return EXIT_OK;
+  }
+  const auto command = std::find_if(COMMANDS.begin(), COMMANDS.end(),
+                                    [&](const Command& candidate) { return candidate.name == name; });
+  if (command == COMMANDS.end()) {
+    if (name.size() > 1 && name[0] == '-') return usage_error(err, "unknown option '" + name + "'");
+    return usage_error(err, "unknown command '" + name + "'");
+  }
+  if (command->function == nullptr) {
+    return usage_error(err, "the command '" + name + "' is not available in this build");
+  }
+
+  const std::vector<std::string> words(args.begin() + 1, args.end());
+  const auto parsed = parse_arguments(words, command->options, command->max_positionals);
+  if (!parsed) return command_usage_error(err, *command, parsed.error());
+  if (parsed->help) {
+    print_command_help(out, *command);
+    return EXIT_OK;
+  }
+  Io io{in, out, err};
+  return command->function(*parsed, io);
+}
+
+}  // namespace sorto::cli

@@ -1,0 +1,85 @@
+# Runs the real `sorto` binary: cmake -DSORTO=<binary> -DSCENARIO=<name> -DWORK_DIR=<dir> -P end_to_end.cmake
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/empty" "")
+
+# expect_run(ARGS ... [INPUT file] EXIT n [STDOUT exact | STDOUT_MATCHES regex] [STDERR exact | STDERR_MATCHES regex])
+function(expect_run)
+  # PARSE_ARGV keeps the semicolons of a JSON document inside one value.
+  cmake_parse_arguments(PARSE_ARGV 0 RUN "" "INPUT;EXIT;STDOUT;STDOUT_MATCHES;STDERR;STDERR_MATCHES" "ARGS")
+  if(NOT DEFINED RUN_INPUT)
+    set(RUN_INPUT "${WORK_DIR}/empty")
+  endif()
+  execute_process(COMMAND "${SORTO}" ${RUN_ARGS}
+                  INPUT_FILE "${RUN_INPUT}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE ";" " " what "sorto ${RUN_ARGS}")
+  if(NOT status STREQUAL RUN_EXIT)
+    message(FATAL_ERROR "${what}: exit status ${status}, expected ${RUN_EXIT}\nstdout: ${out}\nstderr: ${err}")
+  endif()
+  if(DEFINED RUN_STDOUT AND NOT out STREQUAL RUN_STDOUT)
+    message(FATAL_ERROR "${what}: stdout\n[${out}]\nexpected\n[${RUN_STDOUT}]")
+  endif()
+  if(DEFINED RUN_STDOUT_MATCHES AND NOT out MATCHES "${RUN_STDOUT_MATCHES}")
+    message(FATAL_ERROR "${what}: stdout\n[${out}]\ndoes not match ${RUN_STDOUT_MATCHES}")
+  endif()
+  if(DEFINED RUN_STDERR AND NOT err STREQUAL RUN_STDERR)
+    message(FATAL_ERROR "${what}: stderr\n[${err}]\nexpected\n[${RUN_STDERR}]")
+  endif()
+  if(DEFINED RUN_STDERR_MATCHES AND NOT err MATCHES "${RUN_STDERR_MATCHES}")
+    message(FATAL_ERROR "${what}: stderr\n[${err}]\ndoes not match ${RUN_STDERR_MATCHES}")
+  endif()
+  set(last_stdout "${out}" PARENT_SCOPE)
+endfunction()
+
+if(SCENARIO STREQUAL "help")
+  expect_run(ARGS --help EXIT 0 STDOUT_MATCHES "^usage: sorto <command>" STDERR "")
+  foreach(command demo refresh render validate)
+    expect_run(ARGS ${command} --help EXIT 0 STDOUT_MATCHES "^usage: sorto ${command}" STDERR "")
+  endforeach()
+
+elseif(SCENARIO STREQUAL "demo")
+  set(dir "${WORK_DIR}/nested/out")
+  set(session "${dir}/demo-session.json")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n" STDERR "")
+  file(READ "${session}" document)
+  if(NOT document MATCHES "^{\"version\":4,.*}$")
+    message(FATAL_ERROR "demo-session.json is not one compact document without a final line break")
+  endif()
+
+  expect_run(ARGS validate "${session}" EXIT 0 STDOUT "ok\n" STDERR "")
+  expect_run(ARGS validate INPUT "${session}" EXIT 0 STDOUT "ok\n" STDERR "")
+  expect_run(ARGS validate - INPUT "${session}" EXIT 0 STDOUT "ok\n" STDERR "")
+  # The demo is freshly generated, so a refresh changes nothing.
+  expect_run(ARGS refresh "${session}" EXIT 0 STDOUT "${document}\n" STDERR "")
+  expect_run(ARGS render "${session}" EXIT 0 STDOUT_MATCHES "^{\"notes\":\\[{\"start\":0,.*\\],\"length\":[0-9]+}\n$"
+             STDERR "")
+
+  # Nothing is overwritten, and a failure prints nothing on standard output.
+  expect_run(ARGS demo --out "${dir}" EXIT 1 STDOUT ""
+             STDERR_MATCHES "^Cannot create [^\n]*demo-session\\.json: [^\n]+\\. Choose a new filename if it already exists\\.\n$")
+  file(READ "${session}" after)
+  if(NOT after STREQUAL document)
+    message(FATAL_ERROR "the second demo changed demo-session.json")
+  endif()
+
+elseif(SCENARIO STREQUAL "failures")
+  expect_run(ARGS validate "${WORK_DIR}/missing.json" EXIT 1 STDOUT ""
+             STDERR_MATCHES "^Cannot open [^\n]*missing\\.json: [^\n]+\n$")
+  file(WRITE "${WORK_DIR}/version5.json" "{\"version\":5}")
+  expect_run(ARGS render "${WORK_DIR}/version5.json" EXIT 1 STDOUT "" STDERR "Unsupported session version.\n")
+  file(WRITE "${WORK_DIR}/broken.json" "{\"version\":4,")
+  expect_run(ARGS refresh INPUT "${WORK_DIR}/broken.json" EXIT 1 STDOUT "" STDERR_MATCHES "^[^\n]+\n$")
+  file(WRITE "${WORK_DIR}/empty-story.json" "{\"version\":4}")
+  expect_run(ARGS render "${WORK_DIR}/empty-story.json" EXIT 1 STDOUT ""
+             STDERR "Add blocks to the storyboard first.\n")
+
+elseif(SCENARIO STREQUAL "usage")
+  foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import;song.mid")
+    expect_run(ARGS ${args} EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto")
+  endforeach()
+
+else()
+  message(FATAL_ERROR "unknown scenario ${SCENARIO}")
+endif()

@@ -1,0 +1,182 @@
+#include "sorto/cli/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sorto/app/files.hpp"
+#include "sorto/json_writer.hpp"
+#include "sorto/render.hpp"
+#include "sorto/session_json.hpp"
+
+namespace sorto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_tool(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string demo_document() { return encode_session(demo_session()).value(); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CliRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("sorto-cli-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  fs::path dir_;
+};
+
+TEST(CliHelp, GoesToStandardOutputAndSucceeds) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"-h"},
+      {"demo", "--help"},
+      {"refresh", "--help"},
+      {"render", "-h"},
+      {"validate", "--help"},
+      {"refresh", "x.json", "--help"},
+  };
+  for (const auto& args : cases) {
+    const Outcome outcome = run_tool(args);
+    EXPECT_EQ(outcome.status, EXIT_OK) << args[0];
+    EXPECT_EQ(outcome.out.rfind("usage: sorto", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST(CliUsage, WrongArgumentsExitWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"refresh", "a.json", "b.json"}, "unexpected argument 'b.json'"},
+      {{"validate", "--out", "x"}, "unknown option '--out'"},
+      {{"render", "-q"}, "unknown option '-q'"},
+      {{"demo", "--out"}, "option '--out' needs a value"},
+      {{"demo", "--out="}, "option '--out' needs a value"},
+      {{"demo", "--out=a", "--out", "b"}, "option '--out' given twice"},
+      {{"demo", "extra"}, "unexpected argument 'extra'"},
+      {{"import", "song.mid"}, "the command 'import' is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run_tool(c.args, "{\"version\":4}");
+    EXPECT_EQ(outcome.status, EXIT_USAGE) << c.reason;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("usage: sorto"), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(CliRunTest, ValidateReadsAFileOrStandardInput) {
+  const std::string file = path("session.json");
+  ASSERT_TRUE(write_new_file(file, demo_document()).ok());
+  const Outcome from_file = run_tool({"validate", file});
+  const Outcome from_dash = run_tool({"validate", "-"}, demo_document());
+  const Outcome from_stdin = run_tool({"validate"}, demo_document());
+  for (const Outcome& outcome : {from_file, from_dash, from_stdin}) {
+    EXPECT_EQ(outcome.status, EXIT_OK) << outcome.err;
+    EXPECT_EQ(outcome.out, "ok\n");
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST(CliRefresh, GivesBlocksWithoutOptionsTheirOptionsBack) {
+  Current stripped = demo_session();
+  for (Block& block : stripped.blocks) block.options.clear();
+  const Outcome outcome = run_tool({"refresh"}, encode_session(stripped).value());
+  EXPECT_EQ(outcome.status, EXIT_OK) << outcome.err;
+  EXPECT_EQ(outcome.out, demo_document() + "\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(CliRender, PrintsTheTimelineAsAPhraseRecord) {
+  const Outcome outcome = run_tool({"render"}, demo_document());
+  ASSERT_EQ(outcome.status, EXIT_OK) << outcome.err;
+  JsonWriter expected;
+  write_phrase(expected, render_storyboard(demo_session()).value());
+  EXPECT_EQ(outcome.out, expected.text() + "\n");
+  EXPECT_NE(outcome.out.find("\"rhythm_locked\":"), std::string::npos);
+}
+
+TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
+  const std::string missing = path("missing.json");
+  const std::string at_limit = "{\"version\":4}" + std::string(SESSION_FILE_LIMIT - 13, ' ');
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;  // an empty one only asks for a single line
+  };
+  const Case cases[] = {
+      {{"validate"}, "{\"version\":5}", "Unsupported session version."},
+      {{"render"}, "{\"version\":4}", "Add blocks to the storyboard first."},
+      {{"refresh"}, at_limit + " ", "File exceeds the 16 MiB limit."},
+      {{"validate"}, "{\"version\":4,", ""},
+      {{"validate"}, "", ""},
+      {{"validate", missing}, "", "Cannot open " + missing + ": "},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run_tool(c.args, c.input);
+    EXPECT_EQ(outcome.status, EXIT_FAILED) << c.message;
+    EXPECT_EQ(outcome.out, "");
+    ASSERT_FALSE(outcome.err.empty());
+    EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+  }
+  const Outcome exactly_at_limit = run_tool({"validate"}, at_limit);
+  EXPECT_EQ(exactly_at_limit.status, EXIT_OK) << exactly_at_limit.err;
+}
+
+TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
+  const std::string dir = path("nested/demo");
+  const std::string session = dir + "/demo-session.json";
+
+  const Outcome first = run_tool({"demo", "--out", dir});
+  ASSERT_EQ(first.status, EXIT_OK) << first.err;
+  EXPECT_EQ(first.out, session + "\n");
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(read_file(session), demo_document());
+
+  const Outcome second = run_tool({"demo", "--out=" + dir + "/"});
+  EXPECT_EQ(second.status, EXIT_FAILED);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err.rfind("Cannot create " + session + ": ", 0), 0u) << second.err;
+  EXPECT_EQ(read_file(session), demo_document());
+}
+
+}  // namespace
+}  // namespace sorto::cli
