@@ -20,8 +20,8 @@ std::string join_with_spaces(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track, bool as_harmony,
-                                 Template layout) {
+Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track,
+                                 bool as_harmony, Template layout) {
   const MidiTrack& source = file.tracks.at(track);
   AppliedTrack applied{session, {}, std::nullopt};
   Current& edited = applied.session;
@@ -39,7 +39,8 @@ Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, s
 
   if (file.meter && *file.meter != edited.settings.meter) {
     if (!edited.motifs.empty()) {
-      status.push_back(fill(messages::FILE_METER_KEPT, meter_label(*file.meter), meter_label(edited.settings.meter)));
+      status.push_back(
+          fill(messages::FILE_METER_KEPT, meter_label(*file.meter), meter_label(edited.settings.meter)));
     } else {
       edited.settings.meter = *file.meter;
       status.push_back(fill(messages::FILE_METER_TAKEN, meter_label(*file.meter)));

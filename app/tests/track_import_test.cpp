@@ -33,7 +33,8 @@ TEST(TrackImport, FirstMotifTakesMeterAndTempoAndBuildsTheStoryboard) {
   ASSERT_EQ(session.blocks.size(), 4u);
   EXPECT_FALSE(session.blocks[0].options.empty());
   EXPECT_EQ(applied->status,
-            "Added Lead to the bin. Click its notes to lock what must survive. Session meter set to 3/4 from the file.");
+            "Added Lead to the bin. Click its notes to lock what must survive. Session meter set to 3/4 from "
+            "the file.");
 }
 
 TEST(TrackImport, LaterMotifKeepsMeterAndTempoAndRefreshes) {
@@ -49,9 +50,10 @@ TEST(TrackImport, LaterMotifKeepsMeterAndTempoAndRefreshes) {
   EXPECT_EQ(applied->session.settings.meter, (Meter{4, 4}));
   EXPECT_EQ(applied->session.tempo, 140.0);
   EXPECT_EQ(applied->session.blocks.size(), session.blocks.size());  // no template over existing blocks
-  EXPECT_EQ(applied->status,
-            "Added Second to the bin. Click its notes to lock what must survive. Controllers are not imported. "
-            "The file is in 3/4; the session stays in 4/4.");
+  EXPECT_EQ(
+      applied->status,
+      "Added Second to the bin. Click its notes to lock what must survive. Controllers are not imported. "
+      "The file is in 3/4; the session stays in 4/4.");
 }
 
 TEST(TrackImport, TempoRoundsHalfAwayFromZeroAndOnlyInRange) {

@@ -12,8 +12,8 @@ struct ChordShape {
 };
 
 constexpr ChordShape CHORD_SHAPES[] = {
-    {{0, 4, 7, 0}, 3},  {{0, 3, 7, 0}, 3},  {{0, 4, 7, 11}, 4},
-    {{0, 3, 7, 10}, 4}, {{0, 2, 7, 0}, 3},  {{0, 5, 7, 0}, 3},
+    {{0, 4, 7, 0}, 3},  {{0, 3, 7, 0}, 3}, {{0, 4, 7, 11}, 4},
+    {{0, 3, 7, 10}, 4}, {{0, 2, 7, 0}, 3}, {{0, 5, 7, 0}, 3},
 };
 
 constexpr std::uint16_t ALL_PITCH_CLASSES = 0x0FFF;
@@ -56,7 +56,8 @@ Result<Harmony> import_harmony(const std::vector<Note>& notes, Tick length) {
   std::vector<Tick> boundaries;
   boundaries.reserve(notes.size() * 2);
   for (const Note& note : notes) {
-    if (note.pitch > 127 || note.duration == 0 || note_end(note) > length) return fail(messages::HARMONY_NOTE);
+    if (note.pitch > 127 || note.duration == 0 || note_end(note) > length)
+      return fail(messages::HARMONY_NOTE);
     boundaries.push_back(note.start);
     boundaries.push_back(note_end(note));
   }
@@ -79,8 +80,7 @@ Result<Harmony> import_harmony(const std::vector<Note>& notes, Tick length) {
     if (tones == 0) continue;  // nothing sounds here: a gap
     if (!harmony.spans.empty()) {
       HarmonySpan& last = harmony.spans.back();
-      if (std::uint64_t{last.start} + last.duration == from && last.tones == tones &&
-          last.bass == bass) {
+      if (std::uint64_t{last.start} + last.duration == from && last.tones == tones && last.bass == bass) {
         last.duration = to - last.start;
         continue;
       }
@@ -107,8 +107,10 @@ Harmony default_progression(std::uint8_t root, Scale scale, Meter meter) {
   };
   static constexpr Chord MAJOR_SIDE[] = {
       {0, ChordQuality::Major}, {9, ChordQuality::Minor}, {5, ChordQuality::Major}, {7, ChordQuality::Major}};
-  static constexpr Chord MINOR_SIDE[] = {
-      {0, ChordQuality::Minor}, {8, ChordQuality::Major}, {3, ChordQuality::Major}, {10, ChordQuality::Major}};
+  static constexpr Chord MINOR_SIDE[] = {{0, ChordQuality::Minor},
+                                         {8, ChordQuality::Major},
+                                         {3, ChordQuality::Major},
+                                         {10, ChordQuality::Major}};
   const bool major_side = scale == Scale::Major || scale == Scale::Mixolydian;
   const Chord* chords = major_side ? MAJOR_SIDE : MINOR_SIDE;
   const Tick bar = bar_ticks(meter);
@@ -117,8 +119,8 @@ Harmony default_progression(std::uint8_t root, Scale scale, Meter meter) {
   harmony.length = bar * 4;
   for (std::uint32_t i = 0; i < 4; ++i) {
     const auto chord_root = static_cast<std::uint8_t>((root + chords[i].offset) % 12);
-    harmony.spans.push_back(
-        HarmonySpan{bar * i, bar, chord_tones(chords[i].quality, chord_root), static_cast<std::uint8_t>(chord_root + 48)});
+    harmony.spans.push_back(HarmonySpan{bar * i, bar, chord_tones(chords[i].quality, chord_root),
+                                        static_cast<std::uint8_t>(chord_root + 48)});
   }
   return harmony;
 }

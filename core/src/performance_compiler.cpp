@@ -43,11 +43,12 @@ Status append_note(const Note& note, std::uint8_t role, const VoiceProfile& voic
   const auto data1 = static_cast<std::uint8_t>(pitch);
 
   const std::int64_t on = std::int64_t{note.start} - timing.attack;
-  std::int64_t off = std::min(std::int64_t{note.start} - timing.release + sounding_length(note, voice), limit);
+  std::int64_t off =
+      std::min(std::int64_t{note.start} - timing.release + sounding_length(note, voice), limit);
   off = std::max(std::min(off, length), on + 1);
 
-  events.push_back({event_time(on), role, EventKind::NoteOn, voice.channel, data1, scaled_velocity(note, voice), 0,
-                    false});
+  events.push_back({event_time(on), role, EventKind::NoteOn, voice.channel, data1,
+                    scaled_velocity(note, voice), 0, false});
   events.push_back({event_time(off), role, EventKind::NoteOff, voice.channel, data1, 0, 0, false});
   return Status::success();
 }
@@ -65,7 +66,8 @@ Status append_role_notes(const Phrase& timeline, RoleMode mode, Meter meter, std
     if (assign_role(mode, meter, index, note.start) != role) continue;
     if (previous != nullptr) {
       const std::int64_t limit = std::int64_t{note.start} - timing.attack;
-      if (Status status = append_note(*previous, role, voice, timing, limit, length, events); !status) return status;
+      if (Status status = append_note(*previous, role, voice, timing, limit, length, events); !status)
+        return status;
     }
     if (first == nullptr) first = &note;
     previous = &note;
@@ -74,7 +76,8 @@ Status append_role_notes(const Phrase& timeline, RoleMode mode, Meter meter, std
   if (previous != nullptr) {
     // The last note must end before the role's first note sounds again on the next pass.
     const std::int64_t limit = length + std::min<std::int64_t>(std::int64_t{first->start} - timing.attack, 0);
-    if (Status status = append_note(*previous, role, voice, timing, limit, length, events); !status) return status;
+    if (Status status = append_note(*previous, role, voice, timing, limit, length, events); !status)
+      return status;
   }
   return Status::success();
 }
@@ -93,8 +96,9 @@ class TickValues {
       entries_.push_back({tick, value});
       return;
     }
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), tick,
-                                     [](const Entry& entry, std::int64_t wanted) { return entry.tick < wanted; });
+    const auto at =
+        std::lower_bound(entries_.begin(), entries_.end(), tick,
+                         [](const Entry& entry, std::int64_t wanted) { return entry.tick < wanted; });
     if (at != entries_.end() && at->tick == tick) {
       at->value = value;
     } else {
@@ -132,8 +136,8 @@ void append_curve(std::uint8_t role, const VoiceProfile& voice, RoleTiming timin
   if (timing.attack > 0) values.insert(-timing.attack, curve_value_at(curve, 0));
 
   for (const TickValues::Entry& entry : values.entries()) {
-    events.push_back({event_time(entry.tick), role, EventKind::ControlChange, voice.channel, curve.cc, entry.value,
-                      curve.rest, false});
+    events.push_back({event_time(entry.tick), role, EventKind::ControlChange, voice.channel, curve.cc,
+                      entry.value, curve.rest, false});
   }
 }
 
@@ -228,7 +232,8 @@ Result<CompiledPerformance> compile_performance(const Phrase& timeline, const Pe
       timing.release = ms_to_ticks(voice.release_ms, tempo);
     }
     std::size_t played = 0;
-    Status notes = append_role_notes(timeline, settings.mode, meter, role, voice, timing, compiled.events, played);
+    Status notes =
+        append_role_notes(timeline, settings.mode, meter, role, voice, timing, compiled.events, played);
     if (!notes) return fail(notes.error());
     if (played == 0 && !voice.controller.enabled) continue;
     lead = std::max(lead, timing.attack);
@@ -264,7 +269,8 @@ Status build_clip(const CompiledPerformance& compiled, PerformanceClip& out) {
   if (!events_ordered(events)) return fail(messages::DENSE_EVENTS);
 
   std::copy(events.begin(), events.end(), out.events.begin());
-  std::fill(out.events.begin() + static_cast<std::ptrdiff_t>(events.size()), out.events.end(), ScheduledEvent{});
+  std::fill(out.events.begin() + static_cast<std::ptrdiff_t>(events.size()), out.events.end(),
+            ScheduledEvent{});
   out.count = static_cast<std::uint32_t>(events.size());
   out.length = compiled.length;
   out.lead = compiled.lead;
@@ -306,7 +312,7 @@ void curve_shape(ControllerCurve& curve, CurveShape shape) {
       curve.points = {{0, 0}, {500, 127}, {1000, 0}};
       return;
     case CurveShape::Pulse:
-      curve.points = {{0, 0},   {125, 127}, {250, 0},   {375, 127}, {500, 0},
+      curve.points = {{0, 0},     {125, 127}, {250, 0},   {375, 127}, {500, 0},
                       {625, 127}, {750, 0},   {875, 127}, {1000, 0}};
       return;
   }

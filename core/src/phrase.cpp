@@ -32,17 +32,26 @@ std::uint32_t bars_for_ticks(Meter meter, Tick ticks) {
   return bars == 0 ? 1 : static_cast<std::uint32_t>(bars);
 }
 
-std::string meter_label(Meter meter) { return std::to_string(meter.beats) + "/" + std::to_string(meter.unit); }
+std::string meter_label(Meter meter) {
+  return std::to_string(meter.beats) + "/" + std::to_string(meter.unit);
+}
 
 std::uint16_t scale_mask(Scale scale) {
   switch (scale) {
-    case Scale::Minor: return 0b0101'1010'1101;
-    case Scale::Major: return 0b1010'1011'0101;
-    case Scale::Dorian: return 0b0110'1010'1101;
-    case Scale::Pentatonic: return 0b0100'1010'1001;
-    case Scale::Phrygian: return 0b0101'1010'1011;
-    case Scale::HarmonicMinor: return 0b1001'1010'1101;
-    case Scale::Mixolydian: return 0b0110'1011'0101;
+    case Scale::Minor:
+      return 0b0101'1010'1101;
+    case Scale::Major:
+      return 0b1010'1011'0101;
+    case Scale::Dorian:
+      return 0b0110'1010'1101;
+    case Scale::Pentatonic:
+      return 0b0100'1010'1001;
+    case Scale::Phrygian:
+      return 0b0101'1010'1011;
+    case Scale::HarmonicMinor:
+      return 0b1001'1010'1101;
+    case Scale::Mixolydian:
+      return 0b0110'1011'0101;
   }
   return 0;
 }

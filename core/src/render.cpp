@@ -43,8 +43,9 @@ void breathe(std::vector<Note>& notes, const Seam& seam) {
 void pick_up(std::vector<Note>& notes, const Seam& seam, Target target, const ScaleTable& scale) {
   const std::int64_t pickup = seam.length - seam.beat;
   if (pickup < 0) return;
-  const bool locked_in_last_beat =
-      std::any_of(notes.begin(), notes.end(), [&](const Note& note) { return note_end(note) > pickup && any_lock(note); });
+  const bool locked_in_last_beat = std::any_of(notes.begin(), notes.end(), [&](const Note& note) {
+    return note_end(note) > pickup && any_lock(note);
+  });
   if (locked_in_last_beat) return;
 
   std::uint8_t coming_from = notes.back().pitch;

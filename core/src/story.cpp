@@ -15,7 +15,8 @@ constexpr std::string_view UNNAMED_MOTIF = "Motif {}";
 std::uint64_t block_ticks(const Block& block, Tick bar) { return std::uint64_t{block.bars} * bar; }
 
 Tick clamp_to_tick(std::uint64_t ticks) {
-  return ticks > std::numeric_limits<Tick>::max() ? std::numeric_limits<Tick>::max() : static_cast<Tick>(ticks);
+  return ticks > std::numeric_limits<Tick>::max() ? std::numeric_limits<Tick>::max()
+                                                  : static_cast<Tick>(ticks);
 }
 
 // The join of the block before `index` when the block at `index` takes `role`.
@@ -35,8 +36,8 @@ void regenerate(Current& session, std::size_t index, std::uint64_t start, bool l
   if (block.role == Role::Rest || has_material) {
     const Phrase no_motif{};
     const Phrase& phrase = motif != nullptr ? motif->phrase : no_motif;
-    auto generated = generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding, block.take,
-                                      session.settings, session.harmony);
+    auto generated = generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding,
+                                      block.take, session.settings, session.harmony);
     if (generated.ok()) options = std::move(generated).value();
   }
   block.options = std::move(options);
@@ -124,7 +125,8 @@ Result<std::uint64_t> add_motif(Current& session, std::string_view name, const P
   if (session.motifs.size() >= MAX_MOTIFS) return fail(fill(messages::BIN_FULL, MAX_MOTIFS));
 
   const std::uint64_t bar = bar_ticks(session.settings.meter);
-  const std::uint64_t bars = bar == 0 ? 1 : std::max<std::uint64_t>(1, (std::uint64_t{phrase.length} + bar - 1) / bar);
+  const std::uint64_t bars =
+      bar == 0 ? 1 : std::max<std::uint64_t>(1, (std::uint64_t{phrase.length} + bar - 1) / bar);
   // Rounding may leave the tick range; any length past the limit fails the same way, so
   // clamp to one past it rather than let the value wrap back into a valid length.
   const std::uint64_t rounded = std::min<std::uint64_t>(bar * bars, std::uint64_t{MAX_PHRASE_TICKS} + 1);
@@ -174,7 +176,8 @@ Result<std::uint64_t> add_block(Current& session, std::size_t position, std::uin
 
 Status duplicate_block(Current& session, std::size_t index) {
   if (index >= session.blocks.size()) return Status::success();
-  if (session.blocks.size() >= MAX_BLOCKS || total_bars(session) + session.blocks[index].bars > MAX_STORY_BARS) {
+  if (session.blocks.size() >= MAX_BLOCKS ||
+      total_bars(session) + session.blocks[index].bars > MAX_STORY_BARS) {
     return fail(fill(messages::STORY_FULL, MAX_BLOCKS, MAX_STORY_BARS));
   }
   Block copy = session.blocks[index];

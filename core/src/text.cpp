@@ -59,7 +59,8 @@ Decoded decode_at(std::string_view text, std::size_t at) {
   if (at + length > text.size()) return {0xFFFD, 1};
   if (length == 1) return {lead, 1};
   char32_t code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i)
+    code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
   return {code, length};
 }
 

@@ -9,7 +9,9 @@ namespace {
 
 std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
 
-Note held(Tick start, Tick duration, std::uint8_t pitch) { return Note{start, duration, pitch, 90, false, false, false}; }
+Note held(Tick start, Tick duration, std::uint8_t pitch) {
+  return Note{start, duration, pitch, 90, false, false, false};
+}
 
 TEST(HarmonyValidation, Cases) {
   const std::string size(messages::HARMONY_SIZE);
@@ -57,7 +59,7 @@ TEST(SpanAt, RepeatsAndGaps) {
 
 TEST(ImportHarmony, MergesRestrikesKeepsGaps) {
   // C-E-G held for a bar, then re-struck: one span of two bars.
-  const std::vector<Note> restruck = {held(0, 3840, 64), held(0, 3840, 60), held(0, 3840, 67),
+  const std::vector<Note> restruck = {held(0, 3840, 64),    held(0, 3840, 60),    held(0, 3840, 67),
                                       held(3840, 3840, 60), held(3840, 3840, 64), held(3840, 3840, 67)};
   auto merged = import_harmony(restruck, 7680);
   ASSERT_TRUE(merged.ok());
@@ -110,7 +112,8 @@ TEST(DefaultProgression, MinorAndMajorSides) {
   EXPECT_EQ(c_major.spans[3].duration, 2880u);
   EXPECT_TRUE(validate_harmony(c_major).ok());
   // Dorian takes the minor side too.
-  EXPECT_EQ(default_progression(2, Scale::Dorian, {4, 4}).spans[1].tones, chord_tones(ChordQuality::Major, 10));
+  EXPECT_EQ(default_progression(2, Scale::Dorian, {4, 4}).spans[1].tones,
+            chord_tones(ChordQuality::Major, 10));
 }
 
 TEST(ChordEditing, QualitiesAndRoots) {

@@ -25,13 +25,17 @@ Note note_at(Tick start, Tick duration, std::uint8_t pitch = 60, std::uint8_t ve
 
 Phrase phrase_of(std::vector<Note> notes, Tick length) { return Phrase{std::move(notes), length}; }
 
-std::string message_of(const Result<CompiledPerformance>& result) { return result.ok() ? "ok" : result.error(); }
+std::string message_of(const Result<CompiledPerformance>& result) {
+  return result.ok() ? "ok" : result.error();
+}
 std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
 
 ScheduledEvent on(std::int32_t time, std::uint8_t pitch, std::uint8_t velocity = 90, bool wrapped = false) {
   return {time, 0, EventKind::NoteOn, 0, pitch, velocity, 0, wrapped};
 }
-ScheduledEvent off(std::int32_t time, std::uint8_t pitch) { return {time, 0, EventKind::NoteOff, 0, pitch, 0, 0, false}; }
+ScheduledEvent off(std::int32_t time, std::uint8_t pitch) {
+  return {time, 0, EventKind::NoteOff, 0, pitch, 0, 0, false};
+}
 
 std::vector<ScheduledEvent> of_kind(const std::vector<ScheduledEvent>& events, EventKind kind) {
   std::vector<ScheduledEvent> kept;
@@ -83,8 +87,8 @@ TEST(PerformanceRoleAssignment, AlternatingSpreadsNotesOverBothChannels) {
   PerformanceSettings settings = default_performance();
   settings.mode = RoleMode::Alternating;
   settings.voices[1].channel = 9;
-  const Phrase timeline =
-      phrase_of({note_at(0, 100), note_at(480, 100), note_at(960, 100), note_at(1440, 100), note_at(1920, 100)}, 3840);
+  const Phrase timeline = phrase_of(
+      {note_at(0, 100), note_at(480, 100), note_at(960, 100), note_at(1440, 100), note_at(1920, 100)}, 3840);
   const auto compiled = compile_performance(timeline, settings, 120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<int> roles;
@@ -100,8 +104,8 @@ TEST(PerformanceRoleAssignment, AlternatingSpreadsNotesOverBothChannels) {
 TEST(PerformanceRoleAssignment, SoloNeverPlaysTheSecondRole) {
   PerformanceSettings settings = with_curve(default_performance(), 1, CurveShape::Rise);
   settings.voices[1].attack_ms = 500;
-  const auto compiled =
-      compile_performance(phrase_of({note_at(0, 960), note_at(960, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
+  const auto compiled = compile_performance(phrase_of({note_at(0, 960), note_at(960, 960)}, 3840), settings,
+                                            120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   EXPECT_EQ(compiled->events.size(), 4u);
   for (const ScheduledEvent& event : compiled->events) EXPECT_EQ(event.role, 0);
@@ -119,9 +123,9 @@ TEST(PerformanceTiming, MillisecondsToTicks) {
     std::int32_t ticks;
   };
   const Case cases[] = {
-      {100, 120, 192}, {50, 120, 96},  {500, 300, 2400}, {0, 120, 0},     {1, 31.25, 1},  // 0.5 rounds up
-      {-1, 31.25, -1},                                                                  // -0.5 rounds down
-      {1, 30, 0},      {NaN, 120, 0},  {100, NaN, 0},    {1, INF, MAX},   {-1, INF, MIN}, {1e12, 300, MAX},
+      {100, 120, 192}, {50, 120, 96}, {500, 300, 2400}, {0, 120, 0},   {1, 31.25, 1},  // 0.5 rounds up
+      {-1, 31.25, -1},                                                                 // -0.5 rounds down
+      {1, 30, 0},      {NaN, 120, 0}, {100, NaN, 0},    {1, INF, MAX}, {-1, INF, MIN}, {1e12, 300, MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(ms_to_ticks(c.ms, c.tempo), c.ticks) << c.ms << " ms at " << c.tempo;
 }
@@ -160,13 +164,15 @@ TEST(PerformanceCompile, FailuresInOrder) {
   };
 
   const Case cases[] = {
-      {"empty timeline before bad tempo", phrase_of({}, 3840), none, 0.0, false, std::string(messages::NOTE_COUNT)},
+      {"empty timeline before bad tempo", phrase_of({}, 3840), none, 0.0, false,
+       std::string(messages::NOTE_COUNT)},
       {"overlapping timeline", phrase_of({note_at(0, 960), note_at(900, 10)}, 3840), none, 120.0, false,
        std::string(messages::OVERLAP)},
       {"too many notes", phrase_of(std::vector<Note>(2049, note_at(0, 1)), 3840), none, 120.0, false,
        std::string(messages::NOTE_COUNT)},
       {"silent second voice is still checked, before the tempo", one_bar,
-       [](PerformanceSettings& s) { s.voices[1].controller.cc = 64; }, 0.0, false, std::string(messages::CONTROLLER)},
+       [](PerformanceSettings& s) { s.voices[1].controller.cc = 64; }, 0.0, false,
+       std::string(messages::CONTROLLER)},
       {"tempo 29.9", one_bar, none, 29.9, false, tempo},
       {"tempo 300.1", one_bar, none, 300.1, false, tempo},
       {"tempo not a number", one_bar, none, std::nan(""), false, tempo},
@@ -187,14 +193,16 @@ TEST(PerformanceCompile, FailuresInOrder) {
       {"lead 192 over length 192", phrase_of({note_at(0, 10)}, 192), attack_100, 120.0, true, attack},
       {"lead 192 within length 193", phrase_of({note_at(0, 10)}, 193), attack_100, 120.0, true, ok},
       {"attack ignored without compensation", phrase_of({note_at(0, 10)}, 100), attack_100, 120.0, false, ok},
-      {"idle role without curve adds no lead", phrase_of({note_at(0, 10)}, 100), idle_answer, 120.0, true, ok},
-      {"idle role with curve adds its lead", phrase_of({note_at(0, 10)}, 100), idle_answer_with_curve, 120.0, true,
-       attack},
+      {"idle role without curve adds no lead", phrase_of({note_at(0, 10)}, 100), idle_answer, 120.0, true,
+       ok},
+      {"idle role with curve adds its lead", phrase_of({note_at(0, 10)}, 100), idle_answer_with_curve, 120.0,
+       true, attack},
   };
   for (const Case& c : cases) {
     PerformanceSettings settings = default_performance();
     c.change(settings);
-    EXPECT_EQ(message_of(compile_performance(c.timeline, settings, c.tempo, c.compensate, FOUR_FOUR)), c.expected)
+    EXPECT_EQ(message_of(compile_performance(c.timeline, settings, c.tempo, c.compensate, FOUR_FOUR)),
+              c.expected)
         << c.name;
   }
 }
@@ -208,9 +216,9 @@ TEST(PerformanceCompile, EventLimitBoundary) {
   for (const Case c : {Case{122760, true}, Case{122880, false}}) {
     std::vector<Note> notes;
     for (Tick i = 0; i < MAX_BLOCK_NOTES; ++i) notes.push_back(note_at(i * 59, 1));
-    const auto compiled = compile_performance(phrase_of(std::move(notes), c.length),
-                                              with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false,
-                                              FOUR_FOUR);
+    const auto compiled =
+        compile_performance(phrase_of(std::move(notes), c.length),
+                            with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false, FOUR_FOUR);
     if (!c.fits) {
       EXPECT_EQ(message_of(compiled), messages::CLIP_EVENT_LIMIT) << c.length;
       continue;
@@ -234,7 +242,9 @@ TEST(PerformanceNotes, GateVelocityTransposeAndLocks) {
   };
   const auto none = [](VoiceProfile&) {};
   const auto gate = [](std::uint16_t percent) { return [percent](VoiceProfile& v) { v.gate = percent; }; };
-  const auto velocity = [](std::uint16_t percent) { return [percent](VoiceProfile& v) { v.velocity = percent; }; };
+  const auto velocity = [](std::uint16_t percent) {
+    return [percent](VoiceProfile& v) { v.velocity = percent; };
+  };
   Note rhythm_locked = note_at(0, 960);
   rhythm_locked.rhythm_locked = true;
   Note pitch_locked = note_at(0, 960, 60, 80);
@@ -273,12 +283,13 @@ TEST(PerformanceNotes, GateVelocityTransposeAndLocks) {
 TEST(PerformanceNotes, NoteOffsStopBeforeTheRolesNextNote) {
   PerformanceSettings settings = default_performance();
   settings.voices[0].attack_ms = 100;  // 192 ticks at 120 BPM
-  const Phrase timeline = phrase_of({note_at(0, 960, 60), note_at(960, 960, 62), note_at(2880, 960, 64)}, 3840);
+  const Phrase timeline =
+      phrase_of({note_at(0, 960, 60), note_at(960, 960, 62), note_at(2880, 960, 64)}, 3840);
   const auto compiled = compile_performance(timeline, settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   // The last note yields to the first one's compensated start on the next pass.
-  const std::vector<ScheduledEvent> expected = {on(-192, 60),  off(768, 60),  on(768, 62),
-                                                off(1920, 62), on(2688, 64),  off(3648, 64),
+  const std::vector<ScheduledEvent> expected = {on(-192, 60),          off(768, 60), on(768, 62),
+                                                off(1920, 62),         on(2688, 64), off(3648, 64),
                                                 on(3648, 60, 90, true)};
   EXPECT_EQ(compiled->events, expected);
   EXPECT_EQ(compiled->lead, 192u);
@@ -295,22 +306,30 @@ TEST(PerformanceCompensation, AttackMovesNoteOnsAndReleaseMovesNoteOffs) {
     std::uint32_t lead;
   };
   const Case cases[] = {
-      {"attack 100 ms, release 50 ms", 100, 50, true, {on(-192, 60), off(864, 60), on(3648, 60, 90, true)}, 192},
+      {"attack 100 ms, release 50 ms",
+       100,
+       50,
+       true,
+       {on(-192, 60), off(864, 60), on(3648, 60, 90, true)},
+       192},
       {"compensation off", 100, 50, false, {on(0, 60), off(960, 60)}, 0},
       {"release longer than the note keeps one tick", 0, 2000, true, {on(0, 60), off(1, 60)}, 0},
       {"note-off in the lead-in is wrapped too",
        500,
        2000,
        true,
-       {on(-960, 60), off(-959, 60), on(2880, 60, 90, true), {2881, 0, EventKind::NoteOff, 0, 60, 0, 0, true}},
+       {on(-960, 60),
+        off(-959, 60),
+        on(2880, 60, 90, true),
+        {2881, 0, EventKind::NoteOff, 0, 60, 0, 0, true}},
        960},
   };
   for (const Case& c : cases) {
     PerformanceSettings settings = default_performance();
     settings.voices[0].attack_ms = c.attack_ms;
     settings.voices[0].release_ms = c.release_ms;
-    const auto compiled = compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, c.compensate,
-                                              FOUR_FOUR);
+    const auto compiled =
+        compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, c.compensate, FOUR_FOUR);
     ASSERT_TRUE(compiled.ok()) << c.name << ": " << compiled.error();
     EXPECT_EQ(compiled->events, c.events) << c.name;
     EXPECT_EQ(compiled->lead, c.lead) << c.name;
@@ -323,7 +342,8 @@ TEST(PerformanceCompensation, RoleWithoutNotesStillSendsItsCurve) {
   settings.voices[1].attack_ms = 100;
   settings.voices[1].controller.cc = 11;
   settings.voices[1].controller.rest = 100;
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
+  const auto compiled =
+      compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   EXPECT_EQ(compiled->lead, 192u);
   const std::vector<ScheduledEvent> curve = of_kind(compiled->events, EventKind::ControlChange);
@@ -333,7 +353,8 @@ TEST(PerformanceCompensation, RoleWithoutNotesStillSendsItsCurve) {
     EXPECT_EQ(event.role, 1);
     EXPECT_EQ(event.channel, 1);
   }
-  const auto wrapped = std::find_if(curve.begin(), curve.end(), [](const ScheduledEvent& e) { return e.wrapped; });
+  const auto wrapped =
+      std::find_if(curve.begin(), curve.end(), [](const ScheduledEvent& e) { return e.wrapped; });
   ASSERT_NE(wrapped, curve.end());
   EXPECT_EQ(wrapped->time, 3648);
   EXPECT_EQ(wrapped->data2, 127);
@@ -341,28 +362,27 @@ TEST(PerformanceCompensation, RoleWithoutNotesStillSendsItsCurve) {
 
 TEST(PerformanceOrdering, OneTickSendsNoteOffThenControllerThenNoteOn) {
   const PerformanceSettings settings = with_curve(default_performance(), 0, CurveShape::Rise);
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960, 72), note_at(960, 960, 60)}, 3840), settings,
-                                            120.0, false, FOUR_FOUR);
+  const auto compiled = compile_performance(phrase_of({note_at(0, 960, 72), note_at(960, 960, 60)}, 3840),
+                                            settings, 120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<ScheduledEvent> at_960;
   for (const ScheduledEvent& event : compiled->events) {
     if (event.time == 960) at_960.push_back(event);
   }
-  const std::vector<ScheduledEvent> expected = {off(960, 72),
-                                                {960, 0, EventKind::ControlChange, 0, 1, 32, 0, false},
-                                                on(960, 60)};
+  const std::vector<ScheduledEvent> expected = {
+      off(960, 72), {960, 0, EventKind::ControlChange, 0, 1, 32, 0, false}, on(960, 60)};
   EXPECT_EQ(at_960, expected);
 }
 
 TEST(PerformanceOrdering, EqualKeysKeepTheirOrderAndChannelsBreakTies) {
-  PerformanceSettings settings = with_curve(with_curve(default_performance(), 0, CurveShape::Rise), 1,
-                                            CurveShape::Fall);
+  PerformanceSettings settings =
+      with_curve(with_curve(default_performance(), 0, CurveShape::Rise), 1, CurveShape::Fall);
   settings.mode = RoleMode::Alternating;
   settings.voices[0].channel = 5;
   settings.voices[1].channel = 2;
   settings.voices[0].attack_ms = 125;  // 240 ticks: the wrapped lead-in value meets the sample at 3600
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960), note_at(1920, 960)}, 3840), settings, 120.0,
-                                            true, FOUR_FOUR);
+  const auto compiled = compile_performance(phrase_of({note_at(0, 960), note_at(1920, 960)}, 3840), settings,
+                                            120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<ScheduledEvent> at_0;
   std::vector<ScheduledEvent> role_0_at_3600;
@@ -421,8 +441,10 @@ TEST(CurveShape, PresetsReplaceOnlyThePoints) {
     std::size_t count;
     std::uint8_t value_at_250;
   };
-  const Case cases[] = {
-      {CurveShape::Rise, 2, 32}, {CurveShape::Fall, 2, 95}, {CurveShape::Arch, 3, 64}, {CurveShape::Pulse, 9, 0}};
+  const Case cases[] = {{CurveShape::Rise, 2, 32},
+                        {CurveShape::Fall, 2, 95},
+                        {CurveShape::Arch, 3, 64},
+                        {CurveShape::Pulse, 9, 0}};
   for (const Case& c : cases) {
     PerformanceSettings settings = default_performance();
     ControllerCurve& curve = settings.voices[0].controller;
@@ -437,9 +459,9 @@ TEST(CurveShape, PresetsReplaceOnlyThePoints) {
 }
 
 TEST(CurveEvents, RiseIsSampledEvery120Ticks) {
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960)}, 3840),
-                                            with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false,
-                                            FOUR_FOUR);
+  const auto compiled =
+      compile_performance(phrase_of({note_at(0, 960)}, 3840),
+                          with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   const std::vector<ScheduledEvent> curve = of_kind(compiled->events, EventKind::ControlChange);
   ASSERT_EQ(curve.size(), 33u);
@@ -548,7 +570,9 @@ TEST_F(ClipBuild, ChecksInOrderAndLeavesTheTargetOnFailure) {
       {"length 184321", [](CompiledPerformance& c) { c.length = 184321; }, clip},
       {"lead equal to length", [](CompiledPerformance& c) { c.lead = 960; }, clip},
       {"5121 events, even before bad ones",
-       [](CompiledPerformance& c) { c.events.assign(5121, ScheduledEvent{0, 9, EventKind::NoteOn, 0, 0, 0, 0, false}); },
+       [](CompiledPerformance& c) {
+         c.events.assign(5121, ScheduledEvent{0, 9, EventKind::NoteOn, 0, 0, 0, 0, false});
+       },
        clip},
       {"role 2", at(1, [](ScheduledEvent& e) { e.role = 2; }), event},
       {"channel 16", at(1, [](ScheduledEvent& e) { e.channel = 16; }), event},

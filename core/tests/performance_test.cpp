@@ -56,17 +56,34 @@ TEST(PerformanceSettingsValidation, RulesInOrder) {
       {"cc 0", [](auto& s) { s.voices[0].controller.cc = 0; }, controller},
       {"cc 120", [](auto& s) { s.voices[0].controller.cc = 120; }, controller},
       {"rest 128", [](auto& s) { s.voices[0].controller.rest = 128; }, controller},
-      {"one point", [](auto& s) { s.voices[0].controller.points = {{0, 0}}; }, points},
-      {"last not at 1000", [](auto& s) { s.voices[0].controller.points = {{0, 0}, {999, 1}}; }, points},
+      {"one point",
+       [](auto& s) {
+         s.voices[0].controller.points = {{0, 0}};
+       },
+       points},
+      {"last not at 1000",
+       [](auto& s) {
+         s.voices[0].controller.points = {{0, 0}, {999, 1}};
+       },
+       points},
       {"repeated position",
-       [](auto& s) { s.voices[0].controller.points = {{0, 0}, {500, 1}, {500, 2}, {1000, 0}}; }, points},
-      {"value 128", [](auto& s) { s.voices[0].controller.points = {{0, 128}, {1000, 0}}; }, points},
-      {"patch before controller", [](auto& s) {
+       [](auto& s) {
+         s.voices[0].controller.points = {{0, 0}, {500, 1}, {500, 2}, {1000, 0}};
+       },
+       points},
+      {"value 128",
+       [](auto& s) {
+         s.voices[0].controller.points = {{0, 128}, {1000, 0}};
+       },
+       points},
+      {"patch before controller",
+       [](auto& s) {
          s.voices[0].gate = 5;
          s.voices[0].controller.cc = 64;
        },
        patch},
-      {"voice 0 before voice 1", [](auto& s) {
+      {"voice 0 before voice 1",
+       [](auto& s) {
          s.voices[1].gate = 5;
          s.voices[0].controller.points.clear();
        },

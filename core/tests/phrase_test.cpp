@@ -65,8 +65,8 @@ TEST(Meter, TicksBeatsAndLabels) {
     const char* label;
   };
   const Case cases[] = {
-      {{2, 4}, 1920, 960, "2/4"},  {{3, 4}, 2880, 960, "3/4"},  {{4, 4}, 3840, 960, "4/4"},
-      {{5, 4}, 4800, 960, "5/4"},  {{6, 8}, 2880, 1440, "6/8"}, {{7, 8}, 3360, 480, "7/8"},
+      {{2, 4}, 1920, 960, "2/4"},    {{3, 4}, 2880, 960, "3/4"},  {{4, 4}, 3840, 960, "4/4"},
+      {{5, 4}, 4800, 960, "5/4"},    {{6, 8}, 2880, 1440, "6/8"}, {{7, 8}, 3360, 480, "7/8"},
       {{12, 8}, 5760, 1440, "12/8"},
   };
   for (const Case& c : cases) {
@@ -104,8 +104,16 @@ TEST(SettingsValidation, RangesAndRegister) {
       {"high 128", with([](Settings& s) { s.high = 128; }), range},
       {"root 12", with([](Settings& s) { s.root = 12; }), range},
       {"variation 101", with([](Settings& s) { s.variation = 101; }), range},
-      {"low above high", with([](Settings& s) { s.low = 70; s.high = 69; }), range},
-      {"meter first", with([](Settings& s) { s.meter = {9, 8}; s.root = 12; }), std::string(messages::METER)},
+      {"low above high", with([](Settings& s) {
+         s.low = 70;
+         s.high = 69;
+       }),
+       range},
+      {"meter first", with([](Settings& s) {
+         s.meter = {9, 8};
+         s.root = 12;
+       }),
+       std::string(messages::METER)},
   };
   for (const Case& c : cases) EXPECT_EQ(message_of(validate_settings(c.settings)), c.expected) << c.name;
 }
@@ -121,7 +129,8 @@ TEST(ScaleStep, NearestPitchThenSteps) {
     std::uint8_t expected;
   };
   const Case cases[] = {
-      {61, 0, 60}, {61, 1, 62}, {40, 0, 60}, {71, 5, 72}, {72, -100, 60}, {127, 0, 72}, {66, 0, 65}, {64, -2, 60},
+      {61, 0, 60},    {61, 1, 62},  {40, 0, 60}, {71, 5, 72},
+      {72, -100, 60}, {127, 0, 72}, {66, 0, 65}, {64, -2, 60},
   };
   const ScaleTable table(c_major);
   for (const Case& c : cases) {
@@ -147,7 +156,8 @@ TEST(ScaleStep, TableAgreesWithPlainSearchEverywhere) {
         for (std::size_t i = 1; i < pitches.size(); ++i) {
           if (std::abs(pitches[i] - p) < std::abs(pitches[best] - p)) best = i;
         }
-        EXPECT_EQ(table.nearest_index(static_cast<std::uint8_t>(p)), best) << scale << " " << root << " " << p;
+        EXPECT_EQ(table.nearest_index(static_cast<std::uint8_t>(p)), best)
+            << scale << " " << root << " " << p;
       }
     }
   }

@@ -103,7 +103,8 @@ TEST_F(RenderTest, BlocksAreLaidEndToEndAndSilentBlocksKeepTheirTime) {
   add_rest(1);
   Block& without_options = add(1, {make_note(0, 480, 70)});
   without_options.options.clear();
-  add(2, {make_note(0, 480, 67, 100, {.pitch_locked = true}), make_note(960, 480, 65, 70, {.rhythm_locked = true})});
+  add(2, {make_note(0, 480, 67, 100, {.pitch_locked = true}),
+          make_note(960, 480, 65, 70, {.rhythm_locked = true})});
 
   const Phrase timeline = render();
   EXPECT_EQ(timeline.length, 23040u);
@@ -192,11 +193,11 @@ TEST_F(RenderTest, PickupWalksTowardTheNextFirstNote) {
       {72, 90, 70, 68, 72, 80},  // from above: two steps above, then one
       {60, 90, 63, 65, 72, 80},  // from below
       {67, 90, 63, 65, 72, 80},  // from the target itself counts as from below
-      {72, 10, 70, 68, 1, 1},
-      {72, 19, 70, 68, 1, 9},
+      {72, 10, 70, 68, 1, 1},   {72, 19, 70, 68, 1, 9},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "from " << int(c.coming_from) << " velocity " << int(c.target_velocity));
+    SCOPED_TRACE(::testing::Message()
+                 << "from " << int(c.coming_from) << " velocity " << int(c.target_velocity));
     session.blocks.clear();
     // The note crossing the last beat is cut at it; the one inside the last beat goes.
     add(2, {make_note(0, 960, 60), make_note(5760, 1440, c.coming_from, 70, {}), make_note(7200, 480, 50)},
@@ -217,7 +218,8 @@ TEST_F(RenderTest, PickupWithNothingLeftComesFromTheRemovedLastNote) {
   add(2, {make_note(6800, 300, 60), make_note(7200, 480, 72)}, Join::Pickup);
   add(1, {make_note(0, 960, 67)});
 
-  EXPECT_EQ(describe(first_block_notes()), describe({make_note(6720, 480, 70, 72), make_note(7200, 480, 68, 80)}));
+  EXPECT_EQ(describe(first_block_notes()),
+            describe({make_note(6720, 480, 70, 72), make_note(7200, 480, 68, 80)}));
 }
 
 TEST_F(RenderTest, PickupFillsTheLastBeatOfCompoundAndOddMeters) {
@@ -329,7 +331,8 @@ TEST_F(RenderTest, ApproachWithoutTargetLeavesTheNote) {
 
 TEST_F(RenderTest, TooManyNotesFailValidation) {
   std::vector<Note> dense;
-  for (Tick start = 0; start < 30720 && dense.size() < 1100; start += 20) dense.push_back(make_note(start, 10, 60));
+  for (Tick start = 0; start < 30720 && dense.size() < 1100; start += 20)
+    dense.push_back(make_note(start, 10, 60));
   add(8, dense);
   add(8, dense);
 

@@ -130,7 +130,8 @@ TEST(StorySessions, DemoSessionTellsTheDemoMotifAsAnArc) {
   }
 
   EXPECT_EQ(ids_of(demo), (std::vector<std::uint64_t>{2, 3, 4, 5}));
-  EXPECT_EQ(roles_of(demo), (std::vector<Role>{Role::Statement, Role::Answer, Role::Departure, Role::Return}));
+  EXPECT_EQ(roles_of(demo),
+            (std::vector<Role>{Role::Statement, Role::Answer, Role::Departure, Role::Return}));
   EXPECT_EQ(joins_of(demo), (std::vector<Join>{Join::Breath, Join::Pickup, Join::Approach, Join::Cut}));
   EXPECT_EQ(total_bars(demo), 8u);
   EXPECT_EQ(demo.next_id, 6u);
@@ -273,12 +274,15 @@ TEST_F(StoryTest, AddBlockChecksInOrder) {
   const std::vector<std::uint8_t> thirty_bars = {8, 8, 8, 6};
   const Case cases[] = {
       {"33rd block", thirty_two_blocks, Role::Rest, true, 1, "A storyboard holds 32 blocks."},
-      {"33rd block of no bars", thirty_two_blocks, Role::Statement, false, 0, "A storyboard holds 32 blocks."},
+      {"33rd block of no bars", thirty_two_blocks, Role::Statement, false, 0,
+       "A storyboard holds 32 blocks."},
       {"no bars", {}, Role::Statement, true, 0, "A block is 1\u20138 bars long."},
       {"nine bars", {}, Role::Rest, true, 9, "A block is 1\u20138 bars long."},
-      {"nine bars on a full storyboard", thirty_bars, Role::Statement, false, 9, "A block is 1\u20138 bars long."},
+      {"nine bars on a full storyboard", thirty_bars, Role::Statement, false, 9,
+       "A block is 1\u20138 bars long."},
       {"past 32 bars", thirty_bars, Role::Rest, true, 3, "The storyboard is limited to 32 bars."},
-      {"past 32 bars without a motif", thirty_bars, Role::Answer, false, 5, "The storyboard is limited to 32 bars."},
+      {"past 32 bars without a motif", thirty_bars, Role::Answer, false, 5,
+       "The storyboard is limited to 32 bars."},
       {"no motif", {}, Role::Statement, false, 2, "Choose a motif from the bin first."},
       {"no motif for a departure", {}, Role::Departure, false, 2, "Choose a motif from the bin first."},
   };
@@ -328,7 +332,8 @@ TEST_F(StoryTest, AddBlockSetsTheJoinsOfTheSeam) {
 
   // After a rest the rest keeps its cut; before an answer the new block breathes.
   ASSERT_TRUE(add_block(session, 2, hook, Role::Return, 1).ok());
-  EXPECT_EQ(joins_of(session), (std::vector<Join>{Join::Cut, Join::Cut, Join::Breath, Join::Pickup, Join::Cut}));
+  EXPECT_EQ(joins_of(session),
+            (std::vector<Join>{Join::Cut, Join::Cut, Join::Breath, Join::Pickup, Join::Cut}));
 
   // A position past the end appends; the old last block now leads into the new one.
   ASSERT_TRUE(add_block(session, 100, hook, Role::Return, 1).ok());
@@ -379,20 +384,41 @@ TEST_F(StoryTest, ApplyTemplateBuildsTheRolesThatFit) {
   using enum Role;
   using enum Join;
   const Case cases[] = {
-      {Template::StoryArc, 2, {Statement, Answer, Departure, Return}, {2, 2, 2, 2}, {Breath, Pickup, Approach, Cut}},
-      {Template::QuestionAndAnswer, 8, {Statement, Answer, Statement, Answer}, {8, 8, 8, 8}, {Breath, Breath, Breath, Cut}},
-      {Template::Breathe, 3, {Statement, Rest, Answer, Rest, Return}, {3, 1, 3, 1, 3}, {Cut, Cut, Cut, Cut, Cut}},
+      {Template::StoryArc,
+       2,
+       {Statement, Answer, Departure, Return},
+       {2, 2, 2, 2},
+       {Breath, Pickup, Approach, Cut}},
+      {Template::QuestionAndAnswer,
+       8,
+       {Statement, Answer, Statement, Answer},
+       {8, 8, 8, 8},
+       {Breath, Breath, Breath, Cut}},
+      {Template::Breathe,
+       3,
+       {Statement, Rest, Answer, Rest, Return},
+       {3, 1, 3, 1, 3},
+       {Cut, Cut, Cut, Cut, Cut}},
       // Only four blocks fit; the last keeps the join toward the dropped answer.
-      {Template::Build, 8, {Statement, Answer, Departure, Departure}, {8, 8, 8, 8}, {Breath, Pickup, Pickup, Breath}},
+      {Template::Build,
+       8,
+       {Statement, Answer, Departure, Departure},
+       {8, 8, 8, 8},
+       {Breath, Pickup, Pickup, Breath}},
       {Template::Build,
        5,
        {Statement, Answer, Departure, Departure, Answer, Return},
        {5, 5, 5, 5, 5, 5},
        {Breath, Pickup, Pickup, Breath, Approach, Cut}},
-      {Template::Build, 6, {Statement, Answer, Departure, Departure, Answer}, {6, 6, 6, 6, 6}, {Breath, Pickup, Pickup, Breath, Approach}},
+      {Template::Build,
+       6,
+       {Statement, Answer, Departure, Departure, Answer},
+       {6, 6, 6, 6, 6},
+       {Breath, Pickup, Pickup, Breath, Approach}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << TEMPLATE_LABELS[static_cast<int>(c.which)] << ", " << c.motif_bars << " bars");
+    SCOPED_TRACE(::testing::Message()
+                 << TEMPLATE_LABELS[static_cast<int>(c.which)] << ", " << c.motif_bars << " bars");
     session = default_session();
     const std::uint64_t other = motif(1);
     const std::uint64_t hook = motif(c.motif_bars);
@@ -429,7 +455,8 @@ TEST_F(StoryTest, ApplyTemplateNeedsAnExistingMotif) {
 TEST_F(StoryTest, RemoveMotifTakesItsSoundingBlocksAlong) {
   const std::uint64_t gone = motif(1);
   const std::uint64_t stays = motif(1);
-  for (Role role : {Role::Statement, Role::Answer, Role::Rest, Role::Departure, Role::Return}) append(gone, role, 1);
+  for (Role role : {Role::Statement, Role::Answer, Role::Rest, Role::Departure, Role::Return})
+    append(gone, role, 1);
   append(stays, Role::Answer, 1);
   const std::uint64_t rest_id = session.blocks[2].id;
   const std::uint64_t other_id = session.blocks[5].id;
@@ -543,7 +570,8 @@ TEST_F(StoryTest, SetRoleRewritesTheJoinsAroundTheBlock) {
       {{Statement, Rest, Answer}, 1, Return, {Approach, Breath, Cut}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "block " << c.index << " becomes " << ROLE_NAMES[static_cast<int>(c.role)]);
+    SCOPED_TRACE(::testing::Message()
+                 << "block " << c.index << " becomes " << ROLE_NAMES[static_cast<int>(c.role)]);
     session = default_session();
     const std::uint64_t hook = motif(1);
     for (Role role : c.roles) append(hook, role, 1);

@@ -9,7 +9,8 @@ namespace {
 
 TEST(Fill, ReplacesPlaceholdersInOrder) {
   EXPECT_EQ(fill("A storyboard holds {} blocks.", 32), "A storyboard holds 32 blocks.");
-  EXPECT_EQ(fill("A motif can be at most {} bars of {}.", 8, std::string("6/8")), "A motif can be at most 8 bars of 6/8.");
+  EXPECT_EQ(fill("A motif can be at most {} bars of {}.", 8, std::string("6/8")),
+            "A motif can be at most 8 bars of 6/8.");
   EXPECT_EQ(fill("{} and {}", -3, std::uint64_t{18446744073709551615u}), "-3 and 18446744073709551615");
   EXPECT_EQ(fill("no values {}"), "no values {}");
 }

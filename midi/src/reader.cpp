@@ -301,7 +301,7 @@ class FileReader {
   MidiFile file_;
 
   // One chunk at a time.
-  std::uint32_t time_ = 0;  // file ticks
+  std::uint32_t time_ = 0;           // file ticks
   std::uint8_t running_status_ = 0;  // 0: none
   std::array<SoundingNote, CHANNELS * KEYS> sounding_{};
   std::size_t sounding_count_ = 0;

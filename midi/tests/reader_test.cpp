@@ -35,13 +35,17 @@ std::string header(std::uint16_t format, std::uint16_t tracks, std::uint16_t div
   return "MThd" + be32(6) + be16(format) + be16(tracks) + be16(division);
 }
 
-std::string chunk(const std::string& body) { return "MTrk" + be32(static_cast<std::uint32_t>(body.size())) + body; }
+std::string chunk(const std::string& body) {
+  return "MTrk" + be32(static_cast<std::uint32_t>(body.size())) + body;
+}
 
 std::string on(std::uint32_t delta, int channel, int key, int velocity = 100) {
   return vlq(delta) + bytes({0x90 | channel, key, velocity});
 }
 
-std::string off(std::uint32_t delta, int channel, int key) { return vlq(delta) + bytes({0x80 | channel, key, 0}); }
+std::string off(std::uint32_t delta, int channel, int key) {
+  return vlq(delta) + bytes({0x80 | channel, key, 0});
+}
 
 std::string meta(std::uint32_t delta, int type, const std::string& data) {
   return vlq(delta) + bytes({0xFF, type}) + vlq(static_cast<std::uint32_t>(data.size())) + data;
@@ -102,7 +106,8 @@ TEST(MidiReader, RejectsWithTheFirstProblem) {
       {"five-byte delta", file(960, {bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x00}) + MELODY}), MIDI_VARIABLE_LENGTH},
       {"key with the top bit", file(960, {bytes({0x00, 0x90, 0x80, 0x40}) + end()}), MIDI_DATA_BYTE},
       {"velocity with the top bit", file(960, {bytes({0x00, 0x90, 0x3C, 0xC0}) + end()}), MIDI_DATA_BYTE},
-      {"controller value with the top bit", file(960, {bytes({0x00, 0xB0, 0x07, 0xFF}) + end()}), MIDI_DATA_BYTE},
+      {"controller value with the top bit", file(960, {bytes({0x00, 0xB0, 0x07, 0xFF}) + end()}),
+       MIDI_DATA_BYTE},
       {"data byte first", file(960, {bytes({0x00, 0x3C, 0x40}) + end()}), MIDI_RUNNING_STATUS},
       {"running status after meta", file(960, {on(0, 0, 60) + name("x") + bytes({0x00, 0x3C, 0x00}) + end()}),
        MIDI_RUNNING_STATUS},
@@ -118,14 +123,17 @@ TEST(MidiReader, RejectsWithTheFirstProblem) {
        MIDI_TRUNCATED},
       {"two-byte tempo", file(960, {meta(0, 0x51, bytes({0x07, 0xA1})) + MELODY}), MIDI_TEMPO},
       {"zero tempo", file(960, {tempo(0) + MELODY}), MIDI_ZERO_TEMPO},
-      {"three-byte time signature", file(960, {meta(0, 0x58, bytes({4, 2, 24})) + MELODY}), MIDI_TIME_SIGNATURE},
+      {"three-byte time signature", file(960, {meta(0, 0x58, bytes({4, 2, 24})) + MELODY}),
+       MIDI_TIME_SIGNATURE},
       {"6/4", file(960, {meter(6, 2) + MELODY}), METER},
       {"3/8", file(960, {meter(3, 3) + MELODY}), METER},
       {"unit power of 8", file(960, {meter(4, 8) + MELODY}), METER},
-      {"meter change across chunks", file(960, {meter(4, 2) + end(), meter(3, 2) + MELODY}), MIDI_METER_CHANGE},
+      {"meter change across chunks", file(960, {meter(4, 2) + end(), meter(3, 2) + MELODY}),
+       MIDI_METER_CHANGE},
       {"repeated note-on", file(960, {on(0, 0, 60) + on(10, 0, 60) + end()}), MIDI_REPEATED_NOTE_ON},
       {"note-off without note-on", file(960, {off(0, 0, 60) + end()}), MIDI_ORPHAN_NOTE_OFF},
-      {"note-off on another channel", file(960, {on(0, 0, 60) + off(960, 1, 60) + end()}), MIDI_ORPHAN_NOTE_OFF},
+      {"note-off on another channel", file(960, {on(0, 0, 60) + off(960, 1, 60) + end()}),
+       MIDI_ORPHAN_NOTE_OFF},
       {"inexact note start", file(384, {on(1, 0, 60) + off(383, 0, 60) + end()}), MIDI_INEXACT_TIMING},
       {"inexact end-of-track", file(384, {on(0, 0, 60) + off(384, 0, 60) + end(1)}), MIDI_INEXACT_TIMING},
       {"note beyond 32 bits at 960", file(1, {on(0, 0, 60) + off(0x0FFFFFFF, 0, 60) + end()}),
@@ -243,19 +251,22 @@ TEST(MidiReader, ConvertsDivisionsExactly) {
   };
   for (const Case& c : cases) {
     const Result<Tick> ticks = to_phrase_ticks(c.tick, c.division);
-    EXPECT_EQ(ticks.ok() ? std::to_string(*ticks) : ticks.error(), c.expected) << c.tick << " at " << c.division;
+    EXPECT_EQ(ticks.ok() ? std::to_string(*ticks) : ticks.error(), c.expected)
+        << c.tick << " at " << c.division;
   }
 }
 
 TEST(MidiReader, NoteEventsAcrossChannels) {
   // Running status carries note-ons and note-offs; velocity 0 ends a note, which keeps
   // its note-on velocity; the same key sounds on two channels at once.
-  const std::string body = on(0, 0, 60, 70) + bytes({0x00, 64, 90}) + vlq(480) + bytes({0x9F, 60, 50}) + vlq(480) +
-                           bytes({60, 0}) + bytes({0x00, 0x90, 60, 0}) + bytes({0x00, 64, 0}) + end();
+  const std::string body = on(0, 0, 60, 70) + bytes({0x00, 64, 90}) + vlq(480) + bytes({0x9F, 60, 50}) +
+                           vlq(480) + bytes({60, 0}) + bytes({0x00, 0x90, 60, 0}) + bytes({0x00, 64, 0}) +
+                           end();
   const Result<MidiFile> result = parse_midi_file(file(960, {body}));
   ASSERT_TRUE(result.ok()) << result.error();
   const MidiTrack& track = result->tracks[0];
-  EXPECT_EQ(track.notes, (std::vector<Note>{note(0, 960, 60, 70), note(0, 960, 64, 90), note(480, 480, 60, 50)}));
+  EXPECT_EQ(track.notes,
+            (std::vector<Note>{note(0, 960, 60, 70), note(0, 960, 64, 90), note(480, 480, 60, 50)}));
   EXPECT_EQ(track.channels, (std::vector<std::uint8_t>{0, 15}));
   EXPECT_TRUE(track.warnings.empty());
 
@@ -302,7 +313,8 @@ TEST(MidiReader, IgnoredEventsWarn) {
 }
 
 TEST(MidiReader, OnlyTheFirstTempoCounts) {
-  const Result<MidiFile> across = parse_midi_file(file(960, {tempo(400000) + MELODY, tempo(600000) + MELODY}));
+  const Result<MidiFile> across =
+      parse_midi_file(file(960, {tempo(400000) + MELODY, tempo(600000) + MELODY}));
   ASSERT_TRUE(across.ok()) << across.error();
   EXPECT_EQ(across->tempo, 150.0);
   EXPECT_TRUE(across->tracks[0].warnings.empty());
@@ -341,8 +353,8 @@ TEST(MidiReader, LengthIsWholeBars) {
 
 TEST(MidiReader, DroppedChunksStillCountButAreNotConverted) {
   // The conductor ends at a tick 960 cannot represent, which only matters for note tracks.
-  const Result<MidiFile> result =
-      parse_midi_file(file(384, {tempo(500000) + end(1), name("Bass") + end(), on(0, 0, 40) + off(384, 0, 40) + end()}));
+  const Result<MidiFile> result = parse_midi_file(
+      file(384, {tempo(500000) + end(1), name("Bass") + end(), on(0, 0, 40) + off(384, 0, 40) + end()}));
   ASSERT_TRUE(result.ok()) << result.error();
   ASSERT_EQ(result->tracks.size(), 1u);
   EXPECT_EQ(result->tracks[0].name, "Track 3");
@@ -368,8 +380,14 @@ TEST(MidiReader, TrackNames) {
   const Case cases[] = {
       {"the last name wins", name("First") + name("Second"), "Second"},
       {"an empty name", name(""), ""},
-      {"overlong slash", name("a\xC0\xAF" "b"), "a" + replacement + replacement + "b"},
-      {"cut three-byte sequence", name("\xE2\x82" "x"), replacement + "x"},
+      {"overlong slash",
+       name("a\xC0\xAF"
+            "b"),
+       "a" + replacement + replacement + "b"},
+      {"cut three-byte sequence",
+       name("\xE2\x82"
+            "x"),
+       replacement + "x"},
       {"cut sequence at the end", name("x\xE2\x82"), "x" + replacement},
       {"overlong four-byte lead", name("\xF0\x80\x80"), replacement + replacement + replacement},
       {"surrogate", name("\xED\xA0\x80"), replacement + replacement + replacement},

@@ -33,7 +33,7 @@ struct Harmony {
 
 enum class ChordQuality : std::uint8_t { Major, Minor, Major7, Minor7, Sus2, Sus4 };
 inline constexpr std::array<std::string_view, 6> CHORD_QUALITY_LABELS = {"Major",   "Minor", "Major 7",
-                                                                          "Minor 7", "Sus 2", "Sus 4"};
+                                                                         "Minor 7", "Sus 2", "Sus 4"};
 
 Status validate_harmony(const Harmony& harmony);
 const HarmonySpan* span_at(const Harmony& harmony, Tick tick);

@@ -109,7 +109,8 @@ struct PerformanceClip {
 
   bool operator==(const PerformanceClip&) const = default;
 };
-static_assert(std::is_trivially_copyable_v<PerformanceClip>, "clips are copied as plain bytes on the audio thread");
+static_assert(std::is_trivially_copyable_v<PerformanceClip>,
+              "clips are copied as plain bytes on the audio thread");
 
 enum class CurveShape : std::uint8_t { Rise, Fall, Arch, Pulse };
 inline constexpr std::array<std::string_view, 4> CURVE_SHAPE_LABELS = {"Rise", "Fall", "Arch", "Pulse"};
@@ -137,7 +138,8 @@ void curve_shape(ControllerCurve& curve, CurveShape shape);
 
 namespace messages {
 inline constexpr std::string_view TEMPO_RANGE = "Tempo must be 30\u2013300 BPM.";
-inline constexpr std::string_view ROLE_PITCH_RANGE = "A sound-role register offset exceeds MIDI pitch limits.";
+inline constexpr std::string_view ROLE_PITCH_RANGE =
+    "A sound-role register offset exceeds MIDI pitch limits.";
 inline constexpr std::string_view ATTACK_TOO_LONG =
     "Attack compensation exceeds this phrase's length. Reduce it or use a longer phrase.";
 inline constexpr std::string_view CLIP_EVENT_LIMIT =

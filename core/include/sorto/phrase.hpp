@@ -126,11 +126,13 @@ inline constexpr std::string_view NOTE_COUNT =
 inline constexpr std::string_view PHRASE_LENGTH = "Phrase length must be positive and at most 32 bars.";
 inline constexpr std::string_view NOTE_VALUES =
     "Notes must have positive duration and velocity, valid MIDI values, and fit inside the phrase.";
-inline constexpr std::string_view OVERLAP = "Overlapping notes are unsupported. Select a monophonic MIDI track.";
+inline constexpr std::string_view OVERLAP =
+    "Overlapping notes are unsupported. Select a monophonic MIDI track.";
 inline constexpr std::string_view METER = "Supported meters: 2/4, 3/4, 4/4, 5/4, 6/8, 7/8, 12/8.";
 inline constexpr std::string_view SETTINGS_RANGE =
     "Use a valid key, variation 0\u2013100, and an ordered MIDI register.";
-inline constexpr std::string_view EMPTY_REGISTER = "The register must contain at least one note in the selected scale.";
+inline constexpr std::string_view EMPTY_REGISTER =
+    "The register must contain at least one note in the selected scale.";
 }  // namespace messages
 
 }  // namespace sorto

@@ -27,12 +27,19 @@ enum class Strategy : std::uint8_t {
   Silence,
 };
 inline constexpr std::array<std::string_view, 11> STRATEGY_NAMES = {
-    "ChangedEnding", "LaterPeak",    "DelayedResolution", "NewRhythm", "FragmentAnswer", "NegativeSpace",
-    "CallResponse",  "HarmonicReturn", "SavedIdea",       "Quote",     "Silence"};
-inline constexpr std::array<std::string_view, 11> STRATEGY_LABELS = {
-    "Changed ending",          "Higher peak",     "Held back",        "Displaced groove", "Fragment",
-    "Room to breathe",         "Short call, long answer", "Familiar return", "Working gesture",
-    "Quote",                   "Silence"};
+    "ChangedEnding", "LaterPeak",      "DelayedResolution", "NewRhythm", "FragmentAnswer", "NegativeSpace",
+    "CallResponse",  "HarmonicReturn", "SavedIdea",         "Quote",     "Silence"};
+inline constexpr std::array<std::string_view, 11> STRATEGY_LABELS = {"Changed ending",
+                                                                     "Higher peak",
+                                                                     "Held back",
+                                                                     "Displaced groove",
+                                                                     "Fragment",
+                                                                     "Room to breathe",
+                                                                     "Short call, long answer",
+                                                                     "Familiar return",
+                                                                     "Working gesture",
+                                                                     "Quote",
+                                                                     "Silence"};
 inline constexpr std::array<std::string_view, 11> STRATEGY_EXPLANATIONS = {
     "Same groove; the second half bends downward.",
     "The register opens upward for contrast.",

@@ -21,14 +21,15 @@ struct AppliedTrack {
 // Applies note track `track` of `file` to a copy of `session`: as a new motif (storyboard built
 // from `layout` when the storyboard is empty) or, with `as_harmony`, as the session's harmony.
 // The caller commits the result. Precondition: `track` is below the file's track count.
-Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track, bool as_harmony,
-                                 Template layout);
+Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track,
+                                 bool as_harmony, Template layout);
 
 namespace messages {
 inline constexpr std::string_view HARMONY_IMPORTED = "Harmony imported from {}. Blocks follow it now.";
 inline constexpr std::string_view FILE_METER_KEPT = "The file is in {}; the session stays in {}.";
 inline constexpr std::string_view FILE_METER_TAKEN = "Session meter set to {} from the file.";
-inline constexpr std::string_view MOTIF_ADDED = "Added {} to the bin. Click its notes to lock what must survive.";
+inline constexpr std::string_view MOTIF_ADDED =
+    "Added {} to the bin. Click its notes to lock what must survive.";
 }  // namespace messages
 
 }  // namespace sorto

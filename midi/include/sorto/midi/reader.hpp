@@ -50,7 +50,8 @@ inline constexpr std::string_view MIDI_TOO_LARGE = "MIDI file exceeds 4 MiB.";
 inline constexpr std::string_view MIDI_TRUNCATED = "Truncated MIDI file.";
 inline constexpr std::string_view MIDI_NOT_MIDI = "Select a standard .mid MIDI file.";
 inline constexpr std::string_view MIDI_HEADER = "Invalid MIDI header.";
-inline constexpr std::string_view MIDI_FORMAT_2 = "Asynchronous format-2 MIDI is unsupported. Export format 0 or 1.";
+inline constexpr std::string_view MIDI_FORMAT_2 =
+    "Asynchronous format-2 MIDI is unsupported. Export format 0 or 1.";
 inline constexpr std::string_view MIDI_TRACK_COUNT = "Invalid MIDI track count (maximum 128).";
 inline constexpr std::string_view MIDI_SMPTE = "SMPTE timing is unsupported. Export beat-based MIDI.";
 inline constexpr std::string_view MIDI_MISSING_TRACK = "Missing MIDI track chunk.";
