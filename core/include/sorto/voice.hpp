@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sorto {
+
+// A tiny monophonic reference tone for one sound role, so a storyboard can be heard without an
+// external synthesizer. Role 0 blends sine and triangle; role 1 adds an octave partial.
+struct PreviewVoice {
+  double frequency = 0;  // hertz
+  double phase = 0;      // radians, within 0..2π
+  double envelope = 0;   // 0..1
+  double gain = 0;       // velocity / 127
+  bool active = false;   // a note is held
+  std::uint8_t pitch = 0;     // held (or last) note
+  std::uint8_t velocity = 0;  // held (or last) note
+
+  // Restarts the phase but keeps the envelope, so a legato note starts from the current level.
+  void note_on(std::uint8_t note_pitch, std::uint8_t note_velocity);
+  // Releases only when the pitch is the held one.
+  void note_off(std::uint8_t note_pitch);
+  // Cuts the sound at once, without a release.
+  void silence();
+  // One sample of the voice; `role` 0 or 1 picks the waveform.
+  float render(double sample_rate, int role);
+};
+
+inline constexpr double VOICE_ATTACK_SECONDS = 0.005;
+inline constexpr double VOICE_RELEASE_SECONDS = 0.012;
+inline constexpr double VOICE_LEVEL = 0.1;
+
+}  // namespace sorto

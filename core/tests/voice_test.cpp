@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "sorto/voice.hpp"
+
+namespace sorto {
+namespace {
+
+constexpr double RATE = 48000;
+
+int samples_until(PreviewVoice& voice, int role, double level) {
+  int samples = 0;
+  while (voice.envelope != level && samples < 100000) {
+    voice.render(RATE, role);
+    ++samples;
+  }
+  return samples;
+}
+
+TEST(VoiceNoteOn, FrequencyFollowsEqualTemperamentFromA440) {
+  struct Case {
+    std::uint8_t pitch;
+    double hertz;
+  };
+  const Case cases[] = {{69, 440.0}, {81, 880.0}, {57, 220.0}, {60, 261.6255653005986}, {0, 8.175798915643707}};
+  for (const Case& c : cases) {
+    PreviewVoice voice;
+    voice.note_on(c.pitch, 100);
+    EXPECT_NEAR(voice.frequency, c.hertz, 1e-9) << int(c.pitch);
+    EXPECT_TRUE(voice.active);
+    EXPECT_EQ(voice.pitch, c.pitch);
+    EXPECT_EQ(voice.velocity, 100);
+    EXPECT_DOUBLE_EQ(voice.gain, 100.0 / 127.0);
+  }
+}
+
+TEST(VoiceEnvelope, AttackAndReleaseRampsAccumulateTheirSteps) {
+  PreviewVoice voice;
+  voice.note_on(69, 127);
+  // 240 steps of 1/240 sum to just under 1, so the ramp needs one more sample to get there.
+  EXPECT_EQ(samples_until(voice, 0, 1.0), 241);
+  voice.note_off(69);
+  EXPECT_EQ(samples_until(voice, 0, 0.0), 576);
+}
+
+TEST(VoiceEnvelope, RampsAreLinearAndNeverOvershoot) {
+  PreviewVoice voice;
+  voice.note_on(60, 90);
+  voice.render(RATE, 0);
+  EXPECT_DOUBLE_EQ(voice.envelope, 1.0 / (0.005 * RATE));
+  for (int i = 0; i < 1000; ++i) voice.render(RATE, 1);
+  EXPECT_EQ(voice.envelope, 1.0);
+
+  voice.note_off(60);
+  voice.render(RATE, 0);
+  EXPECT_DOUBLE_EQ(voice.envelope, 1.0 - 1.0 / (0.012 * RATE));
+  for (int i = 0; i < 1000; ++i) voice.render(RATE, 1);
+  EXPECT_EQ(voice.envelope, 0.0);
+}
+
+TEST(VoiceWaveform, BlendOfEachRoleAtKnownPhases) {
+  constexpr double pi = std::numbers::pi;
+  struct Case {
+    int role;
+    double phase;
+    double expected;  // at full envelope and velocity 127
+  };
+  const Case cases[] = {
+      {0, pi / 2, 0.1},
+      {0, 3 * pi / 2, -0.1},
+      {0, 0.0, 0.0},
+      // sin 30° = 0.5 and the triangle there is 1/3.
+      {0, pi / 6, (0.2 / 3 + 0.8 * 0.5) * 0.1},
+      {1, pi / 2, 0.065},
+      {1, pi / 4, (0.35 + 0.65 * 0.5) * 0.1},
+  };
+  for (const Case& c : cases) {
+    PreviewVoice voice;
+    voice.note_on(69, 127);
+    voice.envelope = 1.0;
+    voice.phase = c.phase;
+    EXPECT_NEAR(voice.render(RATE, c.role), c.expected, 1e-7) << c.role << " " << c.phase;
+    EXPECT_NEAR(voice.phase, std::fmod(c.phase + 440.0 * 2 * pi / RATE, 2 * pi), 1e-12);
+  }
+}
+
+TEST(VoiceWaveform, RoleZeroAtVelocity127PeaksAtOneTenth) {
+  PreviewVoice voice;
+  voice.note_on(69, 127);
+  float peak = 0;
+  for (int i = 0; i < 4800; ++i) peak = std::max(peak, voice.render(RATE, 0));
+  EXPECT_LE(peak, 0.1f);
+  EXPECT_GT(peak, 0.0999f);
+}
+
+TEST(VoiceWaveform, PhaseStaysWithinOneTurn) {
+  PreviewVoice voice;
+  voice.note_on(127, 64);  // about 12.5 kHz: many wraps
+  for (int i = 0; i < 10000; ++i) {
+    voice.render(RATE, 1);
+    ASSERT_GE(voice.phase, 0.0);
+    ASSERT_LT(voice.phase, 2 * std::numbers::pi);
+  }
+}
+
+TEST(VoiceNoteOff, ReleasesOnlyTheHeldPitch) {
+  PreviewVoice voice;
+  voice.note_on(60, 90);
+  voice.note_off(62);
+  EXPECT_TRUE(voice.active);
+  voice.note_off(60);
+  EXPECT_FALSE(voice.active);
+  EXPECT_EQ(voice.pitch, 60);  // the last note is remembered
+}
+
+TEST(VoiceNoteOn, SecondNoteRetunesAndRestartsPhaseButKeepsTheEnvelope) {
+  PreviewVoice voice;
+  voice.note_on(60, 90);
+  for (int i = 0; i < 100; ++i) voice.render(RATE, 0);
+  const double level = voice.envelope;
+  ASSERT_GT(voice.phase, 0.0);
+
+  voice.note_on(72, 40);
+  EXPECT_EQ(voice.phase, 0.0);
+  EXPECT_EQ(voice.envelope, level);
+  EXPECT_NEAR(voice.frequency, 523.2511306011972, 1e-9);
+  EXPECT_DOUBLE_EQ(voice.gain, 40.0 / 127.0);
+  EXPECT_EQ(voice.pitch, 72);
+  EXPECT_EQ(voice.velocity, 40);
+}
+
+TEST(VoiceSilence, CutsAtOnceWithoutRelease) {
+  PreviewVoice voice;
+  voice.note_on(69, 127);
+  for (int i = 0; i < 500; ++i) voice.render(RATE, 0);
+  voice.silence();
+  EXPECT_FALSE(voice.active);
+  EXPECT_EQ(voice.envelope, 0.0);
+  EXPECT_EQ(voice.frequency, 0.0);
+  EXPECT_EQ(voice.phase, 0.0);
+  EXPECT_EQ(voice.gain, 0.0);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(voice.render(RATE, 0), 0.0f);
+}
+
+}  // namespace
+}  // namespace sorto
