@@ -23,6 +23,9 @@ Result<std::vector<OutputFile>> demo_files(const Current& session) {
   auto document = encode_session(session);
   if (!document) return fail(document.error());
   files.push_back({"demo-session.json", std::move(*document)});
+  auto midi = export_midi(session);
+  if (!midi) return fail(midi.error());
+  files.push_back({"demo-story.mid", std::move(*midi)});
   return files;
 }
 

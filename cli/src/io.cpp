@@ -29,13 +29,26 @@ Result<std::string> read_stream_limited(std::istream& in, std::size_t limit_byte
 
 }  // namespace
 
+Result<std::string> read_input(const std::string& path, std::istream& in, std::size_t limit_bytes) {
+  return path == "-" ? read_stream_limited(in, limit_bytes) : read_limited(path, limit_bytes);
+}
+
 Result<Current> read_session(const Arguments& args, std::istream& in) {
   const std::string* file = args.first_positional();
-  const bool from_stdin = file == nullptr || *file == "-";
-  const auto bytes =
-      from_stdin ? read_stream_limited(in, SESSION_FILE_LIMIT) : read_limited(*file, SESSION_FILE_LIMIT);
+  const auto bytes = read_input(file == nullptr ? "-" : *file, in, SESSION_FILE_LIMIT);
   if (!bytes) return fail(bytes.error());
   return load_session(*bytes);
+}
+
+int write_output(Io& io, const std::string& path, std::string_view bytes, std::string_view extension) {
+  if (path == "-") {
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return EXIT_OK;
+  }
+  const std::string target = with_default_extension(path, extension);
+  if (const Status written = write_new_file(target, bytes); !written)
+    return report_failure(io, written.error());
+  return print_line(io, target);
 }
 
 int print_line(Io& io, std::string_view text) {

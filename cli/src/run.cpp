@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::array<OptionSpec, 1> DEMO_OPTIONS = {{{"out", true}}};
 
+constexpr std::array<OptionSpec, 4> IMPORT_OPTIONS = {
+    {{"track", true}, {"harmony", false}, {"session", true}, {"template", true}}};
+constexpr std::array<OptionSpec, 1> COMPILE_OPTIONS = {{{"compensate", false}}};
+constexpr std::array<OptionSpec, 1> EXPORT_OPTIONS = {{{"out", true}}};
+
 constexpr std::string_view READS_SESSION =
     "The session is read from FILE, or from standard input when FILE is - or absent, and is\n"
     "checked as the plug-in's Load checks it (16 MiB limit, older documents migrated).\n";
@@ -20,9 +25,10 @@ constexpr Command DEMO = {
     .synopsis = "sorto demo [--out DIR]",
     .summary = "write the demo session into a directory",
     .details =
-        "Builds the demo session (the demo motif told as an arc) and writes DIR/demo-session.json.\n"
-        "DIR defaults to sorto-demo and is created when missing. Existing files are never\n"
-        "overwritten. Prints one line per file written.\n",
+        "Builds the demo session (the demo motif told as an arc) and writes DIR/demo-session.json\n"
+        "(as Save writes it) and DIR/demo-story.mid (as export writes it). DIR defaults to\n"
+        "sorto-demo and is created when missing. Existing files are never overwritten. Prints one\n"
+        "line per file written.\n",
     .options = DEMO_OPTIONS,
     .function = run_demo,
 };
@@ -61,17 +67,69 @@ constexpr Command VALIDATE = {
     .function = run_validate,
 };
 
+constexpr Command IMPORT = {
+    .name = "import",
+    .synopsis = "sorto import MIDI [--track N] [--harmony] [--session FILE] [--template NAME]",
+    .summary = "apply one note track of a MIDI file to a session",
+    .details =
+        "Applies note track N of the MIDI file (counted from 1 in the order inspect lists them;\n"
+        "default 1) as the editor's track chooser does: as a new motif, or with --harmony as the\n"
+        "session's harmony. The session is read from FILE (- for standard input, with the checks\n"
+        "of the plug-in's Load) or is the default session when --session is absent. The first\n"
+        "motif of an empty storyboard builds it from the template NAME: arc (default),\n"
+        "question-answer, breathe or build.\n"
+        "Prints the new session document; the status text goes to standard error. MIDI may be -\n"
+        "for standard input (4 MiB limit), but not together with --session -.\n",
+    .options = IMPORT_OPTIONS,
+    .max_positionals = 1,
+    .function = run_import,
+};
+
+constexpr Command COMPILE = {
+    .name = "compile",
+    .synopsis = "sorto compile [FILE] [--compensate]",
+    .summary = "compile the storyboard into the bounded performance clip",
+    .details =
+        "Renders the storyboard and compiles it with the session's sound roles, tempo and meter,\n"
+        "with attack and release compensation when --compensate is given, then checks the clip\n"
+        "the player would receive. Prints {\"events\":[...],\"length\":N,\"lead\":N}, the events in\n"
+        "compiled order.\n",
+    .options = COMPILE_OPTIONS,
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_compile,
+};
+
+constexpr Command EXPORT = {
+    .name = "export",
+    .synopsis = "sorto export [FILE] --out PATH",
+    .summary = "write the storyboard as a Standard MIDI File",
+    .details =
+        "Renders the storyboard and writes it as a Standard MIDI File, compensated when the\n"
+        "session asks for compensated export. PATH gets the extension mid when it has none and\n"
+        "must not exist yet; the path written is printed. --out - writes the bytes to standard\n"
+        "output instead.\n",
+    .options = EXPORT_OPTIONS,
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_export,
+};
+
+constexpr Command INSPECT = {
+    .name = "inspect",
+    .synopsis = "sorto inspect MIDI",
+    .summary = "list the note tracks of a MIDI file as the importer reads them",
+    .details =
+        "Reads a Standard MIDI File (at most 4 MiB; - for standard input) as the importer does\n"
+        "and prints {\"tempo\":X,\"meter\":{...},\"tracks\":[...]}, tempo and meter null when the\n"
+        "file has none.\n",
+    .max_positionals = 1,
+    .function = run_inspect,
+};
+
 // In the order the help lists them; the ones without a function come with later work.
 constexpr std::array<Command, 9> COMMANDS = {
-    DEMO,
-    Command{.name = "import"},
-    REFRESH,
-    RENDER,
-    Command{.name = "compile"},
-    Command{.name = "export"},
-    Command{.name = "play"},
-    Command{.name = "inspect"},
-    VALIDATE,
+    DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, Command{.name = "play"}, INSPECT, VALIDATE,
 };
 
 void print_overview(std::ostream& out) {
@@ -109,6 +167,13 @@ void print_command_help(std::ostream& out, const Command& command) {
 }  // namespace
 
 std::span<const Command> all_commands() { return COMMANDS; }
+
+int command_usage_error(Io& io, std::string_view command_name, std::string_view reason) {
+  const auto command = std::find_if(COMMANDS.begin(), COMMANDS.end(),
+                                    [&](const Command& candidate) { return candidate.name == command_name; });
+  if (command == COMMANDS.end()) return usage_error(io.err, reason);
+  return command_usage_error(io.err, *command, reason);
+}
 
 int run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
   if (args.empty()) return usage_error(err, "no command given");

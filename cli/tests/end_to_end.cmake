@@ -35,14 +35,14 @@ endfunction()
 
 if(SCENARIO STREQUAL "help")
   expect_run(ARGS --help EXIT 0 STDOUT_MATCHES "^usage: sorto <command>" STDERR "")
-  foreach(command demo refresh render validate)
+  foreach(command demo import refresh render compile export inspect validate)
     expect_run(ARGS ${command} --help EXIT 0 STDOUT_MATCHES "^usage: sorto ${command}" STDERR "")
   endforeach()
 
 elseif(SCENARIO STREQUAL "demo")
   set(dir "${WORK_DIR}/nested/out")
   set(session "${dir}/demo-session.json")
-  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n" STDERR "")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${dir}/demo-story.mid\n" STDERR "")
   file(READ "${session}" document)
   if(NOT document MATCHES "^{\"version\":4,.*}$")
     message(FATAL_ERROR "demo-session.json is not one compact document without a final line break")
@@ -76,9 +76,47 @@ elseif(SCENARIO STREQUAL "failures")
              STDERR "Add blocks to the storyboard first.\n")
 
 elseif(SCENARIO STREQUAL "usage")
-  foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import;song.mid")
+  foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import"
+               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-")
     expect_run(ARGS ${args} EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto")
   endforeach()
+
+elseif(SCENARIO STREQUAL "midi")
+  set(dir "${WORK_DIR}/demo")
+  set(session "${dir}/demo-session.json")
+  set(story "${dir}/demo-story.mid")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${story}\n" STDERR "")
+
+  expect_run(ARGS inspect "${story}" EXIT 0 STDERR ""
+             STDOUT_MATCHES "^{\"tempo\":140\\.[0-9]+,\"meter\":{\"beats\":4,\"unit\":4},\"tracks\":\\[{\"name\":\"Primary \\(channel 1\\)\",\"notes\":\\[{\"start\":0,.*\"channels\":\\[0\\]}\\]}\n$")
+  expect_run(ARGS inspect "${session}" EXIT 1 STDOUT "" STDERR "Select a standard .mid MIDI file.\n")
+
+  # export writes exactly the demo's MIDI file, to a new file or to standard output.
+  expect_run(ARGS export "${session}" --out "${WORK_DIR}/story" EXIT 0 STDOUT "${WORK_DIR}/story.mid\n" STDERR "")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${story}" "${WORK_DIR}/story.mid" RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "export and demo wrote different MIDI files")
+  endif()
+  execute_process(COMMAND "${SORTO}" export --out - INPUT_FILE "${session}" OUTPUT_FILE "${WORK_DIR}/piped.mid"
+                  RESULT_VARIABLE status)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${story}" "${WORK_DIR}/piped.mid" RESULT_VARIABLE differ)
+  if(NOT status EQUAL 0 OR differ)
+    message(FATAL_ERROR "export --out - did not write the MIDI bytes to standard output")
+  endif()
+  expect_run(ARGS export "${session}" --out "${WORK_DIR}/story.mid" EXIT 1 STDOUT ""
+             STDERR_MATCHES "^Cannot create [^\n]*story\\.mid: [^\n]+\\. Choose a new filename if it already exists\\.\n$")
+
+  # The exported story comes back as a motif: into the default session, or next to the demo's.
+  expect_run(ARGS import "${story}" EXIT 0 STDOUT_MATCHES "^{\"version\":4,.*}\n$"
+             STDERR "Added Primary (channel 1) to the bin. Click its notes to lock what must survive.\n")
+  file(WRITE "${WORK_DIR}/imported.json" "${last_stdout}")
+  expect_run(ARGS validate "${WORK_DIR}/imported.json" EXIT 0 STDOUT "ok\n" STDERR "")
+  expect_run(ARGS import - --session "${session}" --template build INPUT "${story}" EXIT 0
+             STDOUT_MATCHES "^{\"version\":4,.*}\n$" STDERR_MATCHES "^Added Primary \\(channel 1\\) to the bin\\.")
+  expect_run(ARGS import "${story}" --track 2 EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto import")
+
+  expect_run(ARGS compile "${session}" EXIT 0 STDERR ""
+             STDOUT_MATCHES "^{\"events\":\\[{\"time\":0,\"role\":0,\"kind\":\"NoteOn\",.*\\],\"length\":[0-9]+,\"lead\":0}\n$")
 
 else()
   message(FATAL_ERROR "unknown scenario ${SCENARIO}")

@@ -66,6 +66,10 @@ TEST(CliHelp, GoesToStandardOutputAndSucceeds) {
       {"render", "-h"},
       {"validate", "--help"},
       {"refresh", "x.json", "--help"},
+      {"import", "--help"},
+      {"compile", "--help"},
+      {"export", "-h"},
+      {"inspect", "--help"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = run_tool(args);
@@ -91,7 +95,6 @@ TEST(CliUsage, WrongArgumentsExitWithStatusTwo) {
       {{"demo", "--out="}, "option '--out' needs a value"},
       {{"demo", "--out=a", "--out", "b"}, "option '--out' given twice"},
       {{"demo", "extra"}, "unexpected argument 'extra'"},
-      {{"import", "song.mid"}, "the command 'import' is not available in this build"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run_tool(c.args, "{\"version\":4}");
@@ -164,12 +167,16 @@ TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
 TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
   const std::string dir = path("nested/demo");
   const std::string session = dir + "/demo-session.json";
+  const std::string story = dir + "/demo-story.mid";
 
   const Outcome first = run_tool({"demo", "--out", dir});
   ASSERT_EQ(first.status, EXIT_OK) << first.err;
-  EXPECT_EQ(first.out, session + "\n");
+  EXPECT_EQ(first.out, session + "\n" + story + "\n");
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(read_file(session), demo_document());
+  const Outcome exported = run_tool({"export", session, "--out", "-"});
+  ASSERT_EQ(exported.status, EXIT_OK) << exported.err;
+  EXPECT_EQ(read_file(story), exported.out);
 
   const Outcome second = run_tool({"demo", "--out=" + dir + "/"});
   EXPECT_EQ(second.status, EXIT_FAILED);
