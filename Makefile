@@ -29,10 +29,15 @@ asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# TSAN_TARGET and TSAN_TESTS narrow the run, e.g. to the threaded tests of app/:
+#   make tsan TSAN_TARGET=sorto_app_tests TSAN_TESTS="-L app"
+TSAN_TARGET ?= all
+TSAN_TESTS ?=
+
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS)
+	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGET)
+	ctest --preset tsan -j $(JOBS) $(TSAN_TESTS)
 
 bench: deps
 	cmake --preset release

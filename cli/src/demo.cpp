@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "play.hpp"
 #include "sorto/app/files.hpp"
 #include "sorto/cli/run.hpp"
 #include "sorto/session_json.hpp"
@@ -26,6 +27,9 @@ Result<std::vector<OutputFile>> demo_files(const Current& session) {
   auto midi = export_midi(session);
   if (!midi) return fail(midi.error());
   files.push_back({"demo-story.mid", std::move(*midi)});
+  auto wav = audition_wav(session, DEFAULT_PLAY_RATE);
+  if (!wav) return fail(wav.error());
+  files.push_back({"demo-story.wav", std::move(*wav)});
   return files;
 }
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "command.hpp"
+#include "play.hpp"
 
 namespace sorto::cli {
 namespace {
@@ -15,6 +16,7 @@ constexpr std::array<OptionSpec, 4> IMPORT_OPTIONS = {
     {{"track", true}, {"harmony", false}, {"session", true}, {"template", true}}};
 constexpr std::array<OptionSpec, 1> COMPILE_OPTIONS = {{{"compensate", false}}};
 constexpr std::array<OptionSpec, 1> EXPORT_OPTIONS = {{{"out", true}}};
+constexpr std::array<OptionSpec, 2> PLAY_OPTIONS = {{{"out", true}, {"rate", true}}};
 
 constexpr std::string_view READS_SESSION =
     "The session is read from FILE, or from standard input when FILE is - or absent, and is\n"
@@ -26,9 +28,9 @@ constexpr Command DEMO = {
     .summary = "write the demo session into a directory",
     .details =
         "Builds the demo session (the demo motif told as an arc) and writes DIR/demo-session.json\n"
-        "(as Save writes it) and DIR/demo-story.mid (as export writes it). DIR defaults to\n"
-        "sorto-demo and is created when missing. Existing files are never overwritten. Prints one\n"
-        "line per file written.\n",
+        "(as Save writes it), DIR/demo-story.mid (as export writes it) and DIR/demo-story.wav (as\n"
+        "play writes it at 48000 Hz). DIR defaults to sorto-demo and is created when missing.\n"
+        "Existing files are never overwritten. Prints one line per file written.\n",
     .options = DEMO_OPTIONS,
     .function = run_demo,
 };
@@ -115,6 +117,23 @@ constexpr Command EXPORT = {
     .function = run_export,
 };
 
+constexpr Command PLAY = {
+    .name = "play",
+    .synopsis = "sorto play [FILE] --out PATH [--rate HZ]",
+    .summary = "render one pass of the storyboard through the internal voices as a WAV file",
+    .details =
+        "Plays the storyboard once, without looping, through the plug-in's playback path and its\n"
+        "internal audition voices (whatever the session's audition output says), in blocks of 512\n"
+        "samples at HZ hertz (a whole number, default 48000, 8000 to 384000), from the start of the\n"
+        "lead-in until the player stops. Writes a stereo 32-bit float WAV file; PATH gets the\n"
+        "extension wav when it has none and must not exist yet; the path written is printed.\n"
+        "--out - writes the bytes to standard output instead.\n",
+    .options = PLAY_OPTIONS,
+    .max_positionals = 1,
+    .reads_session = true,
+    .function = run_play,
+};
+
 constexpr Command INSPECT = {
     .name = "inspect",
     .synopsis = "sorto inspect MIDI",
@@ -129,7 +148,7 @@ constexpr Command INSPECT = {
 
 // In the order the help lists them; the ones without a function come with later work.
 constexpr std::array<Command, 9> COMMANDS = {
-    DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, Command{.name = "play"}, INSPECT, VALIDATE,
+    DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, PLAY, INSPECT, VALIDATE,
 };
 
 void print_overview(std::ostream& out) {

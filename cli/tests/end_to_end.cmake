@@ -35,14 +35,14 @@ endfunction()
 
 if(SCENARIO STREQUAL "help")
   expect_run(ARGS --help EXIT 0 STDOUT_MATCHES "^usage: sorto <command>" STDERR "")
-  foreach(command demo import refresh render compile export inspect validate)
+  foreach(command demo import refresh render compile export play inspect validate)
     expect_run(ARGS ${command} --help EXIT 0 STDOUT_MATCHES "^usage: sorto ${command}" STDERR "")
   endforeach()
 
 elseif(SCENARIO STREQUAL "demo")
   set(dir "${WORK_DIR}/nested/out")
   set(session "${dir}/demo-session.json")
-  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${dir}/demo-story.mid\n" STDERR "")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${dir}/demo-story.mid\n${dir}/demo-story.wav\n" STDERR "")
   file(READ "${session}" document)
   if(NOT document MATCHES "^{\"version\":4,.*}$")
     message(FATAL_ERROR "demo-session.json is not one compact document without a final line break")
@@ -77,7 +77,7 @@ elseif(SCENARIO STREQUAL "failures")
 
 elseif(SCENARIO STREQUAL "usage")
   foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import"
-               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-")
+               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-" "play;--rate;48000")
     expect_run(ARGS ${args} EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto")
   endforeach()
 
@@ -85,7 +85,7 @@ elseif(SCENARIO STREQUAL "midi")
   set(dir "${WORK_DIR}/demo")
   set(session "${dir}/demo-session.json")
   set(story "${dir}/demo-story.mid")
-  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${story}\n" STDERR "")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${story}\n${dir}/demo-story.wav\n" STDERR "")
 
   expect_run(ARGS inspect "${story}" EXIT 0 STDERR ""
              STDOUT_MATCHES "^{\"tempo\":140\\.[0-9]+,\"meter\":{\"beats\":4,\"unit\":4},\"tracks\":\\[{\"name\":\"Primary \\(channel 1\\)\",\"notes\":\\[{\"start\":0,.*\"channels\":\\[0\\]}\\]}\n$")

@@ -168,15 +168,19 @@ TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
   const std::string dir = path("nested/demo");
   const std::string session = dir + "/demo-session.json";
   const std::string story = dir + "/demo-story.mid";
+  const std::string wav = dir + "/demo-story.wav";
 
   const Outcome first = run_tool({"demo", "--out", dir});
   ASSERT_EQ(first.status, EXIT_OK) << first.err;
-  EXPECT_EQ(first.out, session + "\n" + story + "\n");
+  EXPECT_EQ(first.out, session + "\n" + story + "\n" + wav + "\n");
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(read_file(session), demo_document());
   const Outcome exported = run_tool({"export", session, "--out", "-"});
   ASSERT_EQ(exported.status, EXIT_OK) << exported.err;
   EXPECT_EQ(read_file(story), exported.out);
+  const Outcome played = run_tool({"play", session, "--out", "-"});
+  ASSERT_EQ(played.status, EXIT_OK) << played.err;
+  EXPECT_TRUE(read_file(wav) == played.out);
 
   const Outcome second = run_tool({"demo", "--out=" + dir + "/"});
   EXPECT_EQ(second.status, EXIT_FAILED);

@@ -61,7 +61,8 @@ void MidiOutputTracker::flush(EventBatch& batch) {
     }
     if (channel.held) {
       channel.held = false;
-      batch.push({static_cast<std::uint8_t>(EventKind::ControlChange), number, channel.cc, channel.rest, channel.rest});
+      batch.push({static_cast<std::uint8_t>(EventKind::ControlChange), number, channel.cc, channel.rest,
+                  channel.rest});
     }
   }
 }
@@ -86,9 +87,9 @@ float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched) {
     ++loops;
     // Lead-in events play on the first pass only; their wrapped copies closed the pass just ended.
     const auto begin = clip.events.begin();
-    const auto first_on_time = std::partition_point(
-        begin, begin + static_cast<std::ptrdiff_t>(used_slots(clip)),
-        [](const ScheduledEvent& event) { return event.time < 0; });
+    const auto first_on_time =
+        std::partition_point(begin, begin + static_cast<std::ptrdiff_t>(used_slots(clip)),
+                             [](const ScheduledEvent& event) { return event.time < 0; });
     next_event = static_cast<std::size_t>(first_on_time - begin);
   }
   dispatch_through(position, dispatched);
@@ -218,7 +219,8 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
 
   if (midi_output) {
     if (midi_was_on_) {
-      for (std::size_t index = 0; index < dispatched.count; ++index) tracker_.route(dispatched.events[index], batch);
+      for (std::size_t index = 0; index < dispatched.count; ++index)
+        tracker_.route(dispatched.events[index], batch);
     } else {
       // A synthesizer switched in mid-phrase learns the current state instead of this sample's events.
       const EventBatch resume = player_.resume_batch();

@@ -40,7 +40,8 @@ float PreviewVoice::render(double sample_rate, int role) {
   constexpr double two_pi = 2.0 * std::numbers::pi;
   const double sine = std::sin(phase);
   const double triangle = std::asin(sine) * 2.0 / std::numbers::pi;
-  const double blend = role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
+  const double blend =
+      role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
   const double wave = blend * envelope * VOICE_LEVEL;
 
   phase = std::fmod(phase + frequency * two_pi / sample_rate, two_pi);

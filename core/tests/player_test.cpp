@@ -1,3 +1,5 @@
+#include "sorto/player.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "sorto/performance.hpp"
-#include "sorto/player.hpp"
 
 namespace sorto {
 namespace {
@@ -57,8 +58,8 @@ std::vector<OutputEvent> contents(const EventBatch& batch) {
 }
 
 std::size_t count_kind(const std::vector<OutputEvent>& events, std::uint8_t kind) {
-  return static_cast<std::size_t>(
-      std::count_if(events.begin(), events.end(), [kind](const OutputEvent& event) { return event.kind == kind; }));
+  return static_cast<std::size_t>(std::count_if(
+      events.begin(), events.end(), [kind](const OutputEvent& event) { return event.kind == kind; }));
 }
 
 class PlaybackTest : public ::testing::Test {
@@ -216,7 +217,8 @@ TEST_F(PlaybackTest, LeadInStartsBeforeTickZeroAndItsFirstEventSoundsAtOnce) {
   Phrase timeline{{Note{0, 960, 60, 90}}, 3840};
   PerformanceSettings settings = default_performance();
   settings.voices[0].attack_ms = 100;  // 192 ticks at 120 BPM
-  const Result<CompiledPerformance> compiled = compile_performance(timeline, settings, 120, true, Meter{4, 4});
+  const Result<CompiledPerformance> compiled =
+      compile_performance(timeline, settings, 120, true, Meter{4, 4});
   ASSERT_TRUE(compiled.ok());
   const Result<PerformanceClip> clip = build_clip(*compiled);
   ASSERT_TRUE(clip.ok());
@@ -240,7 +242,9 @@ TEST_F(PlaybackTest, LoopingPlaysTickZeroEveryPassLeadInOnceAndWrappedCopiesAtEa
   const Case cases[] = {{true, 1, 4, 3}, {false, 1, 1, 0}};
   for (const Case& c : cases) {
     // The lead-in controller carries 10 and its wrapped copy 11, to tell them apart.
-    start(*clip_of(480, 96, {cc(-96, 0, 0, 1, 10, 0), on(0, 0, 0, 60), off(240, 0, 0, 60), cc(384, 0, 0, 1, 11, 0, true)}),
+    start(*clip_of(
+              480, 96,
+              {cc(-96, 0, 0, 1, 10, 0), on(0, 0, 0, 60), off(240, 0, 0, 60), cc(384, 0, 0, 1, 11, 0, true)}),
           1, c.looping);
     const std::vector<OutputEvent> sent =
         run_until([&] { return c.looping ? engine->player().loops == 3 : !engine->playing(); });
@@ -391,8 +395,8 @@ class PlaybackMidiSwitch : public PlaybackTest {
   void SetUp() override {
     PlaybackTest::SetUp();
     start(*clip_of(3840, 0,
-                   {cc(0, 0, 3, 11, 90, 0), cc(0, 1, 5, 74, 40, 64), on(0, 0, 3, 62, 100), on(0, 1, 5, 50, 80),
-                    off(3000, 0, 3, 62), off(3000, 1, 5, 50)}));
+                   {cc(0, 0, 3, 11, 90, 0), cc(0, 1, 5, 74, 40, 64), on(0, 0, 3, 62, 100),
+                    on(0, 1, 5, 50, 80), off(3000, 0, 3, 62), off(3000, 1, 5, 50)}));
   }
   const std::vector<OutputEvent> resumed = {out_cc(3, 11, 90, 0), out_on(3, 62, 100), out_cc(5, 74, 40, 64),
                                             out_on(5, 50, 80)};

@@ -1,10 +1,10 @@
+#include "sorto/voice.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-
-#include "sorto/voice.hpp"
 
 namespace sorto {
 namespace {
@@ -25,7 +25,8 @@ TEST(VoiceNoteOn, FrequencyFollowsEqualTemperamentFromA440) {
     std::uint8_t pitch;
     double hertz;
   };
-  const Case cases[] = {{69, 440.0}, {81, 880.0}, {57, 220.0}, {60, 261.6255653005986}, {0, 8.175798915643707}};
+  const Case cases[] = {
+      {69, 440.0}, {81, 880.0}, {57, 220.0}, {60, 261.6255653005986}, {0, 8.175798915643707}};
   for (const Case& c : cases) {
     PreviewVoice voice;
     voice.note_on(c.pitch, 100);

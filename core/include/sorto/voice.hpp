@@ -7,11 +7,11 @@ namespace sorto {
 // A tiny monophonic reference tone for one sound role, so a storyboard can be heard without an
 // external synthesizer. Role 0 blends sine and triangle; role 1 adds an octave partial.
 struct PreviewVoice {
-  double frequency = 0;  // hertz
-  double phase = 0;      // radians, within 0..2π
-  double envelope = 0;   // 0..1
-  double gain = 0;       // velocity / 127
-  bool active = false;   // a note is held
+  double frequency = 0;       // hertz
+  double phase = 0;           // radians, within 0..2π
+  double envelope = 0;        // 0..1
+  double gain = 0;            // velocity / 127
+  bool active = false;        // a note is held
   std::uint8_t pitch = 0;     // held (or last) note
   std::uint8_t velocity = 0;  // held (or last) note
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include "sorto/app/session_link.hpp"
+#include "sorto/player.hpp"
+
+namespace sorto {
+
+// The audio thread's side of SessionLink. Everything here only loads and stores atomics and pops
+// the mailbox: no allocation, no lock, no waiting.
+
+// Start of a block: follows the playback generation and the looping and bar-length mirrors, and
+// hands the engine what the mailbox holds.
+void begin_block(SessionLink& link, PlaybackEngine& engine);
+
+struct BlockSettings {
+  double tempo = 140.0;  // the effective tempo
+  bool midi_output = false;
+};
+
+// The tempo and MIDI output of this block. The effective tempo is the host's when the session
+// follows the host and the host reports one, else the session's own; it is published for the
+// editor's audition compiles.
+BlockSettings block_settings(SessionLink& link, std::optional<double> host_tempo);
+
+inline float audio_step(PlaybackEngine& engine, const BlockSettings& block, EventBatch& batch) {
+  return engine.audio_step(block.tempo, block.midi_output, batch);
+}
+
+// End of a block: publishes whether a switch waits, whether the player runs, and its position.
+void end_block(SessionLink& link, const PlaybackEngine& engine);
+
+// A host transport stop or a reset: stops playback and makes every clip in flight stale.
+void host_stop(SessionLink& link, PlaybackEngine& engine);
+
+}  // namespace sorto

@@ -1,0 +1,405 @@
+#include "sorto/app/session_link.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sorto/app/audio_side.hpp"
+#include "sorto/session_json.hpp"
+
+namespace sorto {
+namespace {
+
+Phrase one_bar(std::uint8_t pitch) {
+  Phrase phrase;
+  phrase.length = 3840;
+  for (Tick start = 0; start < phrase.length; start += 960) {
+    Note note;
+    note.start = start;
+    note.duration = 480;
+    note.pitch = pitch;
+    phrase.notes.push_back(note);
+  }
+  return phrase;
+}
+
+PerformanceClip clip_of(const SessionLink& link, const Phrase& timeline) {
+  const Current session = link.snapshot().session;
+  const auto compiled = compile_performance(timeline, session.performance, session.tempo,
+                                            session.audition == Audition::Midi, session.settings.meter);
+  return build_clip(compiled.value()).value();
+}
+
+TEST(SessionLink, StartsWithTheDefaultSessionAndItsMirrors) {
+  const SessionLink link;
+  const SessionSnapshot snapshot = link.snapshot();
+  EXPECT_EQ(snapshot.revision, 0u);
+  EXPECT_EQ(snapshot.session, default_session());
+  EXPECT_EQ(link.performance_revision.load(), 0u);
+  EXPECT_EQ(link.tempo_mirror.load(), 140.0);
+  EXPECT_EQ(link.bar_length_mirror.load(), 3840u);
+  EXPECT_FALSE(link.follow_host_mirror.load());
+  EXPECT_FALSE(link.audition_mirror.load());
+  EXPECT_TRUE(link.looping_mirror.load());
+  EXPECT_TRUE(std::isnan(link.effective_tempo.load()));
+  EXPECT_EQ(link.playhead.load(), 0.0);
+  EXPECT_FALSE(link.switch_pending.load());
+  EXPECT_FALSE(link.playing.load());
+  EXPECT_FALSE(link.operation_busy.load());
+  EXPECT_TRUE(link.mailbox.empty());
+}
+
+TEST(SessionLink, SecondCommitFromTheSameSnapshotFails) {
+  SessionLink link;
+  const SessionSnapshot snapshot = link.snapshot();
+  Current first = snapshot.session;
+  first.tempo = 100.0;
+  Current second = snapshot.session;
+  second.tempo = 120.0;
+
+  ASSERT_TRUE(link.commit(snapshot.revision, first).ok());
+  const Status late = link.commit(snapshot.revision, second);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), messages::SESSION_CHANGED);
+  EXPECT_EQ(link.snapshot().session, first);
+  EXPECT_EQ(link.session_revision(), 1u);
+  EXPECT_EQ(link.tempo_mirror.load(), 100.0);
+}
+
+// Which edits stop a running audition: everything that changes how the clip would sound apart
+// from the tempo, which the player applies live.
+TEST(SessionLink, OnlySoundRelevantCommitsStopPlayback) {
+  struct Case {
+    const char* name;
+    std::function<void(Current&)> edit;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"tempo", [](Current& s) { s.tempo = 96.0; }, false},
+      {"looping", [](Current& s) { s.looping = false; }, false},
+      {"follow host", [](Current& s) { s.follow_host = true; }, false},
+      {"seed", [](Current& s) { s.settings.seed = 7; }, false},
+      {"meter",
+       [](Current& s) {
+         s.settings.meter = {3, 4};
+       },
+       true},
+      {"voice channel", [](Current& s) { s.performance.voices[1].channel = 5; }, true},
+      {"voice name", [](Current& s) { s.performance.voices[0].name = "Lead"; }, true},
+      {"curve point", [](Current& s) { s.performance.voices[1].controller.points[1].value = 100; }, true},
+      {"role mode", [](Current& s) { s.performance.mode = RoleMode::Alternating; }, true},
+      {"compensated export", [](Current& s) { s.performance.compensated_export = true; }, true},
+      {"audition", [](Current& s) { s.audition = Audition::Midi; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionLink link;
+    link.playing = true;
+    link.switch_pending = true;
+    Current next = link.snapshot().session;
+    c.edit(next);
+    ASSERT_TRUE(link.commit(0, next).ok());
+    EXPECT_EQ(link.performance_revision.load(), c.stops ? 1u : 0u);
+    EXPECT_EQ(link.playing.load(), !c.stops);
+    EXPECT_EQ(link.switch_pending.load(), !c.stops);
+    EXPECT_EQ(link.session_revision(), 1u);
+  }
+}
+
+TEST(SessionLink, CommitUpdatesEveryMirror) {
+  SessionLink link;
+  Current next = default_session();
+  next.tempo = 96.5;
+  next.settings.meter = {6, 8};
+  next.follow_host = true;
+  next.audition = Audition::Midi;
+  next.looping = false;
+  ASSERT_TRUE(link.commit(0, next).ok());
+  EXPECT_EQ(link.tempo_mirror.load(), 96.5);
+  EXPECT_EQ(link.bar_length_mirror.load(), 2880u);
+  EXPECT_TRUE(link.follow_host_mirror.load());
+  EXPECT_TRUE(link.audition_mirror.load());
+  EXPECT_FALSE(link.looping_mirror.load());
+}
+
+TEST(SessionLink, RejectedSessionsLeaveEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(Current&)> edit;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      // The version is checked before anything else, even an invalid tempo.
+      {"version 3",
+       [](Current& s) {
+         s.version = 3;
+         s.tempo = 10.0;
+       },
+       messages::SESSION_VERSION},
+      {"tempo", [](Current& s) { s.tempo = 10.0; }, messages::SESSION_TEMPO},
+      {"shared channel",
+       [](Current& s) {
+         s.performance.mode = RoleMode::Alternating;
+         s.performance.voices[1].channel = 0;
+       },
+       messages::SHARED_CHANNEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionLink link;
+    link.playing = true;
+    Current next = default_session();
+    next.settings.meter = {3, 4};
+    c.edit(next);
+
+    const Status committed = link.commit(0, next);
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.error(), c.message);
+    const Status restored = link.commit_restored(next);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error(), c.message);
+
+    EXPECT_EQ(link.snapshot().session, default_session());
+    EXPECT_EQ(link.session_revision(), 0u);
+    EXPECT_EQ(link.performance_revision.load(), 0u);
+    EXPECT_EQ(link.bar_length_mirror.load(), 3840u);
+    EXPECT_TRUE(link.playing.load());
+  }
+}
+
+TEST(SessionLink, RestoredSessionIsTakenWithoutRevisionCheckAndStopsPlayback) {
+  SessionLink link;
+  Current edited = default_session();
+  edited.tempo = 100.0;
+  ASSERT_TRUE(link.commit(0, edited).ok());
+  link.playing = true;
+  link.switch_pending = true;
+
+  // A tempo-only difference still stops: the whole session was replaced from outside.
+  Current restored = default_session();
+  restored.tempo = 90.0;
+  ASSERT_TRUE(link.commit_restored(restored).ok());
+  EXPECT_EQ(link.snapshot().session, restored);
+  EXPECT_EQ(link.session_revision(), 2u);
+  EXPECT_EQ(link.performance_revision.load(), 1u);
+  EXPECT_FALSE(link.playing.load());
+  EXPECT_FALSE(link.switch_pending.load());
+  EXPECT_EQ(link.tempo_mirror.load(), 90.0);
+}
+
+TEST(SessionLink, LaterJobResultIsTakenFirstAndEndsTheOperation) {
+  SessionLink link;
+  ASSERT_TRUE(link.try_begin_operation());
+  EXPECT_FALSE(link.try_begin_operation());
+  link.push_job_result(Saved{"first.json"}, 3);
+  link.push_job_result(Failure{"second"}, 4);
+
+  auto taken = link.take_job_result();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(taken->launch_revision, 4u);
+  ASSERT_TRUE(std::holds_alternative<Failure>(taken->result));
+  EXPECT_EQ(std::get<Failure>(taken->result).message, "second");
+  EXPECT_FALSE(link.operation_busy.load());
+
+  ASSERT_TRUE(link.try_begin_operation());
+  taken = link.take_job_result();
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_EQ(std::get<Saved>(taken->result).path, "first.json");
+  EXPECT_FALSE(link.operation_busy.load());
+
+  // Nothing to take leaves a running operation alone.
+  ASSERT_TRUE(link.try_begin_operation());
+  EXPECT_FALSE(link.take_job_result().has_value());
+  EXPECT_TRUE(link.operation_busy.load());
+}
+
+// The editor side against the real audio side, one block at a time.
+class AuditionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine_->prepare_player(48000.0).ok());
+    Current session = default_session();
+    session.tempo = 120.0;
+    ASSERT_TRUE(link_.commit(0, session).ok());
+  }
+
+  // Blocks of 512 samples through the audio side, as the process step runs them.
+  void run_blocks(int blocks) {
+    for (int block = 0; block < blocks; ++block) {
+      begin_block(link_, *engine_);
+      const BlockSettings settings = block_settings(link_, std::nullopt);
+      for (int i = 0; i < 512; ++i) audio_step(*engine_, settings, batch_);
+      end_block(link_, *engine_);
+    }
+  }
+
+  SessionLink link_;
+  std::unique_ptr<PlaybackEngine> engine_ = std::make_unique<PlaybackEngine>();
+  EventBatch batch_;
+};
+
+TEST_F(AuditionTest, StartPublishesAnImmediateClipWithANewRevision) {
+  const Phrase timeline = one_bar(60);
+  ASSERT_TRUE(link_.start_audition(timeline).ok());
+  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  ClipPackage package;
+  ASSERT_TRUE(link_.mailbox.pop(package));
+  EXPECT_EQ(package.revision, 1u);
+  EXPECT_EQ(package.mode, SwitchMode::Immediate);
+  EXPECT_EQ(package.clip, clip_of(link_, timeline));
+}
+
+TEST_F(AuditionTest, UpdateWhileStoppedStartsImmediately) {
+  ASSERT_TRUE(link_.update_audition(one_bar(60)).ok());
+  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  EXPECT_FALSE(link_.switch_pending.load());
+  ClipPackage package;
+  ASSERT_TRUE(link_.mailbox.pop(package));
+  EXPECT_EQ(package.mode, SwitchMode::Immediate);
+  EXPECT_EQ(package.revision, 1u);
+}
+
+TEST_F(AuditionTest, UpdateWhilePlayingSwitchesAtTheNextBarLine) {
+  ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
+  run_blocks(1);
+  ASSERT_TRUE(link_.playing.load());
+
+  const Phrase next = one_bar(72);
+  ASSERT_TRUE(link_.update_audition(next).ok());
+  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  EXPECT_TRUE(link_.switch_pending.load());
+
+  run_blocks(1);
+  EXPECT_TRUE(link_.switch_pending.load());
+  EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
+
+  // 120 BPM at 48 kHz is 0.04 ticks per sample: the bar line at 3840 is 96000 samples in.
+  run_blocks(96000 / 512);
+  EXPECT_FALSE(link_.switch_pending.load());
+  EXPECT_TRUE(link_.playing.load());
+  EXPECT_EQ(engine_->player().clip, clip_of(link_, next));
+}
+
+TEST_F(AuditionTest, StopWinsOverAPendingSwitch) {
+  for (const bool popped_before_stop : {true, false}) {
+    SCOPED_TRACE(popped_before_stop ? "pending in the player" : "still in the mailbox");
+    ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
+    run_blocks(1);
+    ASSERT_TRUE(link_.update_audition(one_bar(72)).ok());
+    if (popped_before_stop) run_blocks(1);
+    link_.stop_audition();
+    EXPECT_FALSE(link_.switch_pending.load());
+    EXPECT_FALSE(link_.playing.load());
+
+    run_blocks(96000 / 512 + 2);
+    EXPECT_FALSE(engine_->playing());
+    EXPECT_FALSE(engine_->switch_pending());
+    EXPECT_FALSE(link_.playing.load());
+    EXPECT_FALSE(link_.switch_pending.load());
+    EXPECT_TRUE(link_.mailbox.empty());
+    EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
+  }
+}
+
+TEST_F(AuditionTest, LatestImmediateClipWinsWithinOneBlock) {
+  ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
+  ASSERT_TRUE(link_.start_audition(one_bar(64)).ok());
+  ASSERT_TRUE(link_.start_audition(one_bar(67)).ok());
+  run_blocks(1);
+  EXPECT_TRUE(link_.mailbox.empty());
+  EXPECT_TRUE(engine_->playing());
+  EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(67)));
+}
+
+TEST_F(AuditionTest, FailedCompileLeavesTheRunningClip) {
+  ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
+  run_blocks(1);
+  Phrase broken = one_bar(60);
+  broken.length = 0;
+  EXPECT_FALSE(link_.start_audition(broken).ok());
+  EXPECT_FALSE(link_.update_audition(broken).ok());
+  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  EXPECT_TRUE(link_.mailbox.empty());
+  run_blocks(1);
+  EXPECT_TRUE(link_.playing.load());
+}
+
+// With compensation, the lead-in is the attack time in ticks at the compile tempo, which shows
+// which tempo the compile used.
+TEST(SessionLinkAudition, CompilesAtTheHostTempoOnlyWhenFollowingIt) {
+  struct Case {
+    bool follow_host;
+    double published;
+    std::uint32_t lead;  // 100 ms at the tempo used
+  };
+  const Case cases[] = {
+      {true, 96.0, 154},
+      {true, std::nan(""), 224},
+      {true, INFINITY, 224},
+      {false, 96.0, 224},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.published);
+    SessionLink link;
+    Current session = default_session();
+    session.follow_host = c.follow_host;
+    session.audition = Audition::Midi;
+    session.performance.voices[0].attack_ms = 100;
+    ASSERT_TRUE(link.commit(0, session).ok());
+    link.effective_tempo = c.published;
+    ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
+    ClipPackage package;
+    ASSERT_TRUE(link.mailbox.pop(package));
+    EXPECT_EQ(package.clip.lead, c.lead);
+  }
+}
+
+TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
+  struct Case {
+    bool follow_host;
+    std::optional<double> host;
+    double expected;
+  };
+  const Case cases[] = {
+      {true, 96.0, 96.0},
+      {false, 96.0, 140.0},
+      {true, std::nullopt, 140.0},
+  };
+  for (const Case& c : cases) {
+    SessionLink link;
+    Current session = default_session();
+    session.follow_host = c.follow_host;
+    session.audition = Audition::Midi;
+    ASSERT_TRUE(link.commit(0, session).ok());
+    const BlockSettings settings = block_settings(link, c.host);
+    EXPECT_EQ(settings.tempo, c.expected);
+    EXPECT_EQ(link.effective_tempo.load(), c.expected);
+    EXPECT_TRUE(settings.midi_output);
+  }
+}
+
+TEST(AudioSide, HostStopEndsPlaybackAndMakesQueuedClipsStale) {
+  SessionLink link;
+  const auto engine = std::make_unique<PlaybackEngine>();
+  ASSERT_TRUE(engine->prepare_player(48000.0).ok());
+  ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
+  begin_block(link, *engine);
+  end_block(link, *engine);
+  ASSERT_TRUE(link.playing.load());
+
+  ASSERT_TRUE(link.update_audition(one_bar(72)).ok());
+  host_stop(link, *engine);
+  EXPECT_FALSE(engine->playing());
+  EXPECT_EQ(link.performance_revision.load(), 2u);
+  begin_block(link, *engine);
+  end_block(link, *engine);
+  EXPECT_FALSE(engine->playing());
+  EXPECT_FALSE(link.playing.load());
+  EXPECT_FALSE(link.switch_pending.load());
+}
+
+}  // namespace
+}  // namespace sorto

@@ -1,0 +1,120 @@
+#include "play.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "sorto/app/audio_side.hpp"
+#include "sorto/app/session_link.hpp"
+#include "sorto/cli/run.hpp"
+#include "sorto/player.hpp"
+#include "sorto/render.hpp"
+
+namespace sorto::cli {
+namespace {
+
+constexpr std::uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
+constexpr std::uint16_t CHANNELS = 2;
+constexpr std::uint16_t BITS_PER_SAMPLE = 32;
+constexpr std::uint32_t FRAME_BYTES = CHANNELS * BITS_PER_SAMPLE / 8;
+constexpr std::size_t HEADER_BYTES = 44;
+
+void put_u16(std::string& bytes, std::uint16_t value) {
+  bytes += static_cast<char>(value & 0xff);
+  bytes += static_cast<char>(value >> 8);
+}
+
+void put_u32(std::string& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((value >> shift) & 0xff);
+}
+
+// The RIFF header for `data_bytes` bytes of interleaved stereo float samples.
+std::string wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes) {
+  std::string header;
+  header.reserve(HEADER_BYTES);
+  header += "RIFF";
+  put_u32(header, static_cast<std::uint32_t>(HEADER_BYTES - 8) + data_bytes);
+  header += "WAVE";
+  header += "fmt ";
+  put_u32(header, 16);
+  put_u16(header, WAVE_FORMAT_IEEE_FLOAT);
+  put_u16(header, CHANNELS);
+  put_u32(header, sample_rate);
+  put_u32(header, sample_rate * FRAME_BYTES);
+  put_u16(header, static_cast<std::uint16_t>(FRAME_BYTES));
+  put_u16(header, BITS_PER_SAMPLE);
+  header += "data";
+  put_u32(header, data_bytes);
+  return header;
+}
+
+// Digits with an optional sign; anything else is not a rate the tool understands.
+std::optional<double> parse_rate(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+Result<std::string> audition_wav(const Current& session, double sample_rate) {
+  // Heard as the internal voice would play it: no compensation, one pass.
+  Current auditioned = session;
+  auditioned.audition = Audition::Internal;
+  auditioned.looping = false;
+
+  SessionLink link;
+  if (const Status committed = link.commit(link.session_revision(), auditioned); !committed) {
+    return fail(committed.error());
+  }
+  const auto timeline = render_storyboard(auditioned);
+  if (!timeline) return fail(timeline.error());
+  const auto engine = std::make_unique<PlaybackEngine>();
+  if (const Status prepared = engine->prepare_player(sample_rate); !prepared) return fail(prepared.error());
+  if (const Status started = link.start_audition(*timeline); !started) return fail(started.error());
+
+  std::string bytes(HEADER_BYTES, '\0');
+  EventBatch batch;
+  do {
+    begin_block(link, *engine);
+    // Offline there is no host: the session's own tempo.
+    const BlockSettings settings = block_settings(link, std::nullopt);
+    for (int i = 0; i < PLAY_BLOCK_SAMPLES; ++i) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(audio_step(*engine, settings, batch));
+      for (int channel = 0; channel < CHANNELS; ++channel) put_u32(bytes, bits);
+    }
+    end_block(link, *engine);
+  } while (link.playing.load());
+
+  const auto data_bytes = static_cast<std::uint32_t>(bytes.size() - HEADER_BYTES);
+  bytes.replace(0, HEADER_BYTES, wav_header(static_cast<std::uint32_t>(sample_rate), data_bytes));
+  return bytes;
+}
+
+int run_play(const Arguments& args, Io& io) {
+  const std::string* out = args.value("out");
+  if (out == nullptr) return command_usage_error(io, "play", "missing --out PATH");
+  double rate = DEFAULT_PLAY_RATE;
+  if (const std::string* text = args.value("rate")) {
+    const auto parsed = parse_rate(*text);
+    if (!parsed)
+      return command_usage_error(io, "play", "'--rate " + *text + "' is not a whole number of hertz");
+    rate = *parsed;
+  }
+  const auto session = read_session(args, io.in);
+  if (!session) return report_failure(io, session.error());
+  const auto bytes = audition_wav(*session, rate);
+  if (!bytes) return report_failure(io, bytes.error());
+  return write_output(io, *out, *bytes, "wav");
+}
+
+}  // namespace sorto::cli
