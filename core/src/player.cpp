@@ -20,7 +20,8 @@ OutputEvent to_output(const ScheduledEvent& event) {
 }
 
 void EventBatch::clear() {
-  events.fill(OutputEvent{});
+  // Slots past `count` are never written, so only the used ones need emptying.
+  std::fill_n(events.begin(), count, OutputEvent{});
   count = 0;
 }
 
@@ -214,7 +215,7 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
     flush_needed_ = false;
   }
 
-  EventBatch dispatched;
+  EventBatch& dispatched = dispatched_;
   const float value = player_.render_sample(tempo, dispatched);
 
   if (midi_output) {

@@ -27,6 +27,19 @@ void PreviewVoice::silence() {
   gain = 0;
 }
 
+namespace {
+
+// The floating-point remainder by 2π. Below 4π it is one exact subtraction (Sterbenz: y <= x <= 2y
+// makes x - y exact), which is what fmod returns there too, at a fraction of the cost.
+double wrap_phase(double phase) {
+  constexpr double two_pi = 2.0 * std::numbers::pi;
+  if (phase < two_pi) return phase;
+  if (phase < 2.0 * two_pi) return phase - two_pi;
+  return std::fmod(phase, two_pi);
+}
+
+}  // namespace
+
 float PreviewVoice::render(double sample_rate, int role) {
   // Linear ramps accumulated step by step: the exact sample at which an edge ends follows
   // from the floating-point sums, and other implementations must hear the same samples.
@@ -44,7 +57,7 @@ float PreviewVoice::render(double sample_rate, int role) {
       role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
   const double wave = blend * envelope * VOICE_LEVEL;
 
-  phase = std::fmod(phase + frequency * two_pi / sample_rate, two_pi);
+  phase = wrap_phase(phase + frequency * two_pi / sample_rate);
   return static_cast<float>(wave * gain);
 }
 

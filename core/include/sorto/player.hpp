@@ -132,6 +132,7 @@ class PlaybackEngine {
   MidiOutputTracker tracker_;
   bool flush_needed_ = false;
   bool midi_was_on_ = false;
+  EventBatch dispatched_;  // this sample's events, kept here so no sample builds a batch
 };
 
 }  // namespace sorto
