@@ -19,30 +19,12 @@
 #include "sorto/render.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/text.hpp"
+#include "tool_runner.hpp"
 
 namespace sorto::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_tool(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string bytes(std::initializer_list<int> values) {
   std::string out;

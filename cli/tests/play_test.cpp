@@ -14,6 +14,7 @@
 
 #include "sorto/cli/run.hpp"
 #include "sorto/session_json.hpp"
+#include "tool_runner.hpp"
 
 namespace sorto::cli {
 namespace {
@@ -92,20 +93,6 @@ TEST(PlayWav, IgnoresAuditionOutputAndLooping) {
   midi.looping = true;
   midi.performance.voices[0].attack_ms = 50;
   EXPECT_TRUE(audition_wav(midi, 48000).value() == audition_wav(plain, 48000).value());
-}
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_tool(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run(args, in, out, err);
-  return {status, out.str(), err.str()};
 }
 
 TEST(PlayCommand, WritesNewFilesOrStandardOutputAndReportsFailures) {

@@ -14,32 +14,14 @@
 #include "sorto/json_writer.hpp"
 #include "sorto/render.hpp"
 #include "sorto/session_json.hpp"
+#include "tool_runner.hpp"
 
 namespace sorto::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run_tool(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = run(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
-
 std::string demo_document() { return encode_session(demo_session()).value(); }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class CliRunTest : public ::testing::Test {
  protected:
