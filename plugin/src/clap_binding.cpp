@@ -1,0 +1,218 @@
+#include "clap_binding.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "identity.hpp"
+#include "parameters.hpp"
+#include "sorto_plugin.hpp"
+
+namespace sorto {
+namespace {
+
+constexpr clap::Id MAIN_OUTPUT_ID = 0;
+constexpr clap::Id STEREO_CONFIG_ID = 0;
+constexpr clap::Id NOTE_OUTPUT_ID = 0;
+
+SortoPlugin& self(const clap::Plugin* plugin) { return SortoPlugin::from(plugin); }
+
+template <std::size_t N>
+void copy_text(char (&target)[N], const char* text) {
+  std::snprintf(target, N, "%s", text);
+}
+
+bool plugin_init(const clap::Plugin* plugin) {
+  try {
+    return self(plugin).init();
+  } catch (...) {
+    return false;
+  }
+}
+
+void plugin_destroy(const clap::Plugin* plugin) { delete &self(plugin); }
+
+bool plugin_activate(const clap::Plugin* plugin, double sample_rate, std::uint32_t, std::uint32_t) {
+  try {
+    return self(plugin).activate(sample_rate);
+  } catch (...) {
+    return false;
+  }
+}
+
+void plugin_deactivate(const clap::Plugin* plugin) { self(plugin).deactivate(); }
+bool plugin_start_processing(const clap::Plugin*) { return true; }
+void plugin_stop_processing(const clap::Plugin*) {}
+void plugin_reset(const clap::Plugin* plugin) { self(plugin).reset(); }
+
+std::int32_t plugin_process(const clap::Plugin* plugin, const clap::Process* process) {
+  if (process == nullptr) return clap::PROCESS_ERROR;
+  return self(plugin).process(*process);
+}
+
+void plugin_on_main_thread(const clap::Plugin* plugin) { self(plugin).on_main_thread(); }
+
+// Audio: one stereo main output, nothing in.
+std::uint32_t audio_ports_count(const clap::Plugin*, bool is_input) { return is_input ? 0 : 1; }
+
+bool audio_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, clap::AudioPortInfo* info) {
+  if (is_input || index != 0 || info == nullptr) return false;
+  *info = clap::AudioPortInfo{};
+  info->id = MAIN_OUTPUT_ID;
+  copy_text(info->name, "Output");
+  info->flags = clap::AUDIO_PORT_IS_MAIN;
+  info->channel_count = 2;
+  info->port_type = clap::PORT_STEREO;
+  info->in_place_pair = clap::INVALID_ID;
+  return true;
+}
+
+constexpr clap::PluginAudioPorts AUDIO_PORTS = {audio_ports_count, audio_ports_get};
+
+std::uint32_t audio_ports_config_count(const clap::Plugin*) { return 1; }
+
+bool audio_ports_config_get(const clap::Plugin*, std::uint32_t index, clap::AudioPortsConfig* config) {
+  if (index != 0 || config == nullptr) return false;
+  *config = clap::AudioPortsConfig{};
+  config->id = STEREO_CONFIG_ID;
+  copy_text(config->name, "Stereo output");
+  config->input_port_count = 0;
+  config->output_port_count = 1;
+  config->has_main_input = false;
+  config->main_input_channel_count = 0;
+  config->main_input_port_type = nullptr;
+  config->has_main_output = true;
+  config->main_output_channel_count = 2;
+  config->main_output_port_type = clap::PORT_STEREO;
+  return true;
+}
+
+bool audio_ports_config_select(const clap::Plugin*, clap::Id config_id) {
+  return config_id == STEREO_CONFIG_ID;
+}
+
+constexpr clap::PluginAudioPortsConfig AUDIO_PORTS_CONFIG = {audio_ports_config_count, audio_ports_config_get,
+                                                             audio_ports_config_select};
+
+// Notes: nothing comes in; one output that speaks both dialects and prefers note events.
+std::uint32_t note_ports_count(const clap::Plugin*, bool is_input) { return is_input ? 0 : 1; }
+
+bool note_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, clap::NotePortInfo* info) {
+  if (is_input || index != 0 || info == nullptr) return false;
+  *info = clap::NotePortInfo{};
+  info->id = NOTE_OUTPUT_ID;
+  info->supported_dialects = clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI;
+  info->preferred_dialect = clap::NOTE_DIALECT_CLAP;
+  copy_text(info->name, "Note Output");
+  return true;
+}
+
+constexpr clap::PluginNotePorts NOTE_PORTS = {note_ports_count, note_ports_get};
+
+std::uint32_t params_count(const clap::Plugin*) { return 1; }
+
+bool params_get_info(const clap::Plugin*, std::uint32_t index, clap::ParamInfo* info) {
+  if (index != 0 || info == nullptr) return false;
+  *info = clap::ParamInfo{};
+  info->id = SESSION_REVISION_ID;
+  info->flags = SESSION_REVISION_FLAGS;
+  info->cookie = nullptr;
+  copy_text(info->name, SESSION_REVISION_NAME);
+  copy_text(info->module, "");
+  info->min_value = 0;
+  info->max_value = SESSION_REVISION_MAX;
+  info->default_value = 0;
+  return true;
+}
+
+bool params_get_value(const clap::Plugin* plugin, clap::Id id, double* value) {
+  if (value == nullptr) return false;
+  const std::optional<double> current = self(plugin).parameter_value(id);
+  if (!current) return false;
+  *value = *current;
+  return true;
+}
+
+bool params_value_to_text(const clap::Plugin*, clap::Id id, double value, char* text,
+                          std::uint32_t capacity) {
+  if (id != SESSION_REVISION_ID || text == nullptr || capacity == 0 || !std::isfinite(value)) return false;
+  const double clamped =
+      std::fmin(std::fmax(std::round(value), 0.0), static_cast<double>(SESSION_REVISION_MAX));
+  const int written = std::snprintf(text, capacity, "%u", static_cast<unsigned>(clamped));
+  return written > 0 && static_cast<std::uint32_t>(written) < capacity;
+}
+
+bool params_text_to_value(const clap::Plugin*, clap::Id id, const char* text, double* value) {
+  if (id != SESSION_REVISION_ID || text == nullptr || value == nullptr) return false;
+  const std::string_view digits(text);
+  std::uint32_t number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || number > SESSION_REVISION_MAX)
+    return false;
+  *value = number;
+  return true;
+}
+
+// The host does not set this read-only parameter, so incoming events are ignored; outgoing
+// ones carry a pending announcement.
+void params_flush(const clap::Plugin* plugin, const clap::InputEvents*, const clap::OutputEvents* out) {
+  self(plugin).flush_parameters(out);
+}
+
+constexpr clap::PluginParams PARAMS = {params_count,         params_get_info,      params_get_value,
+                                       params_value_to_text, params_text_to_value, params_flush};
+
+bool state_save(const clap::Plugin* plugin, const clap::OStream* stream) {
+  if (stream == nullptr) return false;
+  try {
+    return self(plugin).save_state(*stream);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool state_load(const clap::Plugin* plugin, const clap::IStream* stream) {
+  if (stream == nullptr) return false;
+  try {
+    return self(plugin).load_state(*stream);
+  } catch (...) {
+    return false;
+  }
+}
+
+constexpr clap::PluginState STATE = {state_save, state_load};
+
+const void* plugin_get_extension(const clap::Plugin*, const char* id) {
+  if (id == nullptr) return nullptr;
+  const std::string_view name(id);
+  if (name == clap::EXT_AUDIO_PORTS) return &AUDIO_PORTS;
+  if (name == clap::EXT_AUDIO_PORTS_CONFIG) return &AUDIO_PORTS_CONFIG;
+  if (name == clap::EXT_NOTE_PORTS) return &NOTE_PORTS;
+  if (name == clap::EXT_PARAMS) return &PARAMS;
+  if (name == clap::EXT_STATE) return &STATE;
+  return nullptr;
+}
+
+}  // namespace
+
+clap::Plugin make_plugin_record(SortoPlugin& plugin) {
+  clap::Plugin record{};
+  record.desc = &PLUGIN_DESCRIPTOR;
+  record.plugin_data = &plugin;
+  record.init = plugin_init;
+  record.destroy = plugin_destroy;
+  record.activate = plugin_activate;
+  record.deactivate = plugin_deactivate;
+  record.start_processing = plugin_start_processing;
+  record.stop_processing = plugin_stop_processing;
+  record.reset = plugin_reset;
+  record.process = plugin_process;
+  record.get_extension = plugin_get_extension;
+  record.on_main_thread = plugin_on_main_thread;
+  return record;
+}
+
+}  // namespace sorto

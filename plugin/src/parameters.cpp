@@ -1,0 +1,34 @@
+#include "parameters.hpp"
+
+namespace sorto {
+
+void PluginParameters::restore_session_revision(std::uint32_t value) {
+  session_revision_.store(value, std::memory_order_release);
+}
+
+std::uint32_t PluginParameters::advance_session_revision() {
+  std::uint32_t current = session_revision_.load(std::memory_order_acquire);
+  std::uint32_t next = next_session_revision(current);
+  while (!session_revision_.compare_exchange_weak(current, next, std::memory_order_acq_rel)) {
+    next = next_session_revision(current);
+  }
+  announced_.store(next, std::memory_order_release);
+  return next;
+}
+
+std::optional<std::uint32_t> PluginParameters::take_announcement() {
+  const std::int64_t value = announced_.exchange(NOTHING_ANNOUNCED, std::memory_order_acq_rel);
+  if (value == NOTHING_ANNOUNCED) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+EditorWindowState PluginParameters::editor_window() const {
+  const std::uint64_t word = editor_window_.load(std::memory_order_acquire);
+  return EditorWindowState{static_cast<std::uint32_t>(word >> 32), static_cast<std::uint32_t>(word)};
+}
+
+void PluginParameters::set_editor_window(EditorWindowState state) {
+  editor_window_.store(pack(state), std::memory_order_release);
+}
+
+}  // namespace sorto

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sorto/plugin/clap_abi.hpp"
+
+namespace sorto {
+
+inline constexpr std::string_view SESSION_REVISION_KEY = "session-revision";
+inline constexpr const char* SESSION_REVISION_NAME = "Session revision";
+inline constexpr clap::Id SESSION_REVISION_ID = 0;
+inline constexpr std::uint32_t SESSION_REVISION_MAX = 1000000;
+// Hidden and read-only for the host, never automated: it only tells the host the project changed.
+inline constexpr std::uint32_t SESSION_REVISION_FLAGS =
+    clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
+
+inline constexpr std::uint32_t DEFAULT_EDITOR_WIDTH = 1100;
+inline constexpr std::uint32_t DEFAULT_EDITOR_HEIGHT = 850;
+
+struct EditorWindowState {
+  std::uint32_t width = DEFAULT_EDITOR_WIDTH;
+  std::uint32_t height = DEFAULT_EDITOR_HEIGHT;
+
+  bool operator==(const EditorWindowState&) const = default;
+};
+
+// The value after `value` in the parameter's cycle 0, 1, ..., 1000000, 0.
+constexpr std::uint32_t next_session_revision(std::uint32_t value) {
+  return value >= SESSION_REVISION_MAX ? 0 : value + 1;
+}
+
+// The plug-in's parameter set: the session-revision parameter and the persisted editor window
+// state. The host's main thread, the editor and the audio thread all touch it, so every member
+// is a single atomic word.
+class PluginParameters {
+ public:
+  std::uint32_t session_revision() const { return session_revision_.load(std::memory_order_acquire); }
+  // A value restored from the host's state; the host knows it already, so nothing is announced.
+  void restore_session_revision(std::uint32_t value);
+  // Advances the parameter and leaves the new value for the host to collect as one gesture.
+  std::uint32_t advance_session_revision();
+  // The announced value not yet handed to the host, taken at most once (process or flush).
+  std::optional<std::uint32_t> take_announcement();
+
+  EditorWindowState editor_window() const;
+  void set_editor_window(EditorWindowState state);
+
+ private:
+  static constexpr std::int64_t NOTHING_ANNOUNCED = -1;
+  static constexpr std::uint64_t pack(EditorWindowState state) {
+    return (static_cast<std::uint64_t>(state.width) << 32) | state.height;
+  }
+
+  std::atomic<std::uint32_t> session_revision_{0};
+  std::atomic<std::int64_t> announced_{NOTHING_ANNOUNCED};
+  // Width and height in one word, so a reader never sees half of a resize.
+  std::atomic<std::uint64_t> editor_window_{pack(EditorWindowState{})};
+
+  static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+  static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+};
+
+}  // namespace sorto

@@ -1,0 +1,160 @@
+#include "sorto_plugin.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "clap_binding.hpp"
+#include "sorto/session_json.hpp"
+#include "sorto/story.hpp"
+#include "state_envelope.hpp"
+#include "state_stream.hpp"
+
+namespace sorto {
+namespace {
+
+template <class Extension>
+const Extension* host_extension(const clap::Host* host, const char* id) {
+  if (host == nullptr || host->get_extension == nullptr) return nullptr;
+  return static_cast<const Extension*>(host->get_extension(host, id));
+}
+
+}  // namespace
+
+// Only memory: hosts create every plug-in they scan, so no files, JSON or host calls here.
+SortoPlugin::SortoPlugin(const clap::Host* host)
+    : plugin_(make_plugin_record(*this)),
+      main_thread_(std::this_thread::get_id()),
+      link_(std::make_shared<SessionLink>()),
+      parameters_(std::make_shared<PluginParameters>()),
+      engine_(std::make_unique<PlaybackEngine>()) {
+  host_.host = host;
+}
+
+bool SortoPlugin::init() {
+  main_thread_ = std::this_thread::get_id();
+  const clap::Host* host = host_.host;
+  host_.params = host_extension<clap::HostParams>(host, clap::EXT_PARAMS);
+  host_.state = host_extension<clap::HostState>(host, clap::EXT_STATE);
+  host_.log = host_extension<clap::HostLog>(host, clap::EXT_LOG);
+  host_.thread_check = host_extension<clap::HostThreadCheck>(host, clap::EXT_THREAD_CHECK);
+  // An extension with a missing function is as good as none.
+  if (host_.params != nullptr &&
+      (host_.params->request_flush == nullptr || host_.params->rescan == nullptr)) {
+    host_.params = nullptr;
+  }
+  if (host_.state != nullptr && host_.state->mark_dirty == nullptr) host_.state = nullptr;
+  if (host_.log != nullptr && host_.log->log == nullptr) host_.log = nullptr;
+  if (host_.thread_check != nullptr &&
+      (host_.thread_check->is_main_thread == nullptr || host_.thread_check->is_audio_thread == nullptr)) {
+    host_.thread_check = nullptr;
+  }
+  return true;
+}
+
+bool SortoPlugin::activate(double sample_rate) {
+  expect_main_thread("activate");
+  // The reason ("Unsupported sample rate.") goes no further than the failed activation.
+  if (!engine_->prepare_player(sample_rate).ok()) return false;
+  host_was_playing_ = false;
+  return true;
+}
+
+void SortoPlugin::deactivate() { expect_main_thread("deactivate"); }
+
+void SortoPlugin::on_main_thread() {
+  if (dirty_requested_.exchange(false) && host_.state != nullptr) host_.state->mark_dirty(host_.host);
+}
+
+std::optional<double> SortoPlugin::parameter_value(clap::Id id) const {
+  if (id != SESSION_REVISION_ID) return std::nullopt;
+  return static_cast<double>(parameters_->session_revision());
+}
+
+void SortoPlugin::announce_session_change() {
+  parameters_->advance_session_revision();
+  if (host_.params != nullptr) host_.params->request_flush(host_.host);
+  if (host_.state == nullptr) return;
+  if (on_host_main_thread()) {
+    host_.state->mark_dirty(host_.host);
+  } else if (host_.host->request_callback != nullptr) {
+    dirty_requested_.store(true);
+    host_.host->request_callback(host_.host);
+  }
+}
+
+std::string SortoPlugin::session_document() {
+  const SessionSnapshot snapshot = link_->snapshot();
+  {
+    const std::lock_guard lock(kept_mutex_);
+    if (kept_session_ && kept_session_->revision == snapshot.revision) return kept_session_->text;
+    kept_session_.reset();  // an edit replaced the default session: the kept text is history
+  }
+  return write_session_document(snapshot.session);
+}
+
+std::string SortoPlugin::save_state_document() {
+  const std::string session = session_document();
+  const std::string editor = write_editor_state(parameters_->editor_window());
+  return write_state_envelope(parameters_->session_revision(),
+                              {{EDITOR_FIELD, editor}, {SESSION_FIELD, session}});
+}
+
+bool SortoPlugin::load_state_document(std::string_view text) {
+  std::optional<StateEnvelope> envelope = read_state_envelope(text);
+  if (!envelope) return false;
+  if (envelope->session_revision) parameters_->restore_session_revision(*envelope->session_revision);
+  if (const auto editor = envelope->fields.find(EDITOR_FIELD); editor != envelope->fields.end()) {
+    if (const auto window = read_editor_state(editor->second)) parameters_->set_editor_window(*window);
+  }
+  if (const auto session = envelope->fields.find(SESSION_FIELD); session != envelope->fields.end()) {
+    restore_session(session->second);
+  }
+  if (host_.params != nullptr) host_.params->rescan(host_.host, clap::PARAM_RESCAN_VALUES);
+  return true;
+}
+
+void SortoPlugin::restore_session(const std::string& text) {
+  Result<Current> restored = decode_session(text);
+  if (!restored) return;  // unreadable: the current session stays
+  link_->stop_audition();
+  if (link_->commit_restored(std::move(*restored)).ok()) {
+    const std::lock_guard lock(kept_mutex_);
+    kept_session_.reset();
+    return;
+  }
+  // Readable but not acceptable here (a newer version, say): play the default session, but keep
+  // the text so that saving the project writes it back until the user edits.
+  (void)link_->commit_restored(default_session());
+  const std::uint64_t revision = link_->session_revision();
+  const std::lock_guard lock(kept_mutex_);
+  kept_session_ = KeptSession{text, revision};
+}
+
+bool SortoPlugin::save_state(const clap::OStream& stream) {
+  expect_main_thread("state.save");
+  return write_stream(stream, save_state_document());
+}
+
+bool SortoPlugin::load_state(const clap::IStream& stream) {
+  expect_main_thread("state.load");
+  const std::optional<std::string> text = read_stream(stream, MAX_STATE_BYTES);
+  return text && load_state_document(*text);
+}
+
+bool SortoPlugin::on_host_main_thread() const {
+  if (host_.thread_check != nullptr) return host_.thread_check->is_main_thread(host_.host);
+  return std::this_thread::get_id() == main_thread_;
+}
+
+// Debug builds tell the host when it calls a main-thread function from elsewhere.
+void SortoPlugin::expect_main_thread([[maybe_unused]] const char* call) const {
+#ifndef NDEBUG
+  if (host_.log == nullptr || host_.thread_check == nullptr) return;
+  if (!host_.thread_check->is_main_thread(host_.host)) {
+    const std::string message = std::string("clap_plugin ") + call + " called outside the main thread";
+    host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, message.c_str());
+  }
+#endif
+}
+
+}  // namespace sorto

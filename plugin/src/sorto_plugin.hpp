@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "parameters.hpp"
+#include "sorto/app/session_link.hpp"
+#include "sorto/player.hpp"
+#include "sorto/plugin/clap_abi.hpp"
+
+namespace sorto {
+
+// The host's optional interfaces, looked up once in init; any of them may be missing.
+struct HostInterfaces {
+  const clap::Host* host = nullptr;
+  const clap::HostParams* params = nullptr;
+  const clap::HostState* state = nullptr;
+  const clap::HostLog* log = nullptr;
+  const clap::HostThreadCheck* thread_check = nullptr;
+};
+
+// The plug-in as the host sees it. Owns the playback engine and shares the session link and the
+// parameter set with the editor.
+//
+// Threads: construction, init, activation, state and on_main_thread run on the host's main
+// thread; process and reset on the audio thread, which only reads and writes atomics and pops
+// the clip mailbox (process.cpp); flush_parameters runs on the audio thread while active, else
+// on the main thread; announce_session_change may come from the main or the editor thread.
+class SortoPlugin {
+ public:
+  explicit SortoPlugin(const clap::Host* host);
+  SortoPlugin(const SortoPlugin&) = delete;
+  SortoPlugin& operator=(const SortoPlugin&) = delete;
+
+  // The record the host holds; its plugin_data points back to this object.
+  const clap::Plugin* clap_plugin() const { return &plugin_; }
+  static SortoPlugin& from(const clap::Plugin* plugin) {
+    return *static_cast<SortoPlugin*>(plugin->plugin_data);
+  }
+
+  bool init();
+  bool activate(double sample_rate);
+  void deactivate();
+  void reset() noexcept;
+  std::int32_t process(const clap::Process& process) noexcept;
+  void on_main_thread();
+
+  std::optional<double> parameter_value(clap::Id id) const;
+  // Hands a pending announcement to the host outside of process.
+  void flush_parameters(const clap::OutputEvents* out) noexcept;
+
+  // The envelope text of the current state, and restoring one: false, with nothing changed,
+  // when the text is not an envelope.
+  std::string save_state_document();
+  bool load_state_document(std::string_view text);
+  bool save_state(const clap::OStream& stream);
+  bool load_state(const clap::IStream& stream);
+
+  // Called by the editor after a frame that changed the committed session: advances the
+  // session-revision parameter, announces it to the host as one gesture and marks the
+  // host's project as modified.
+  void announce_session_change();
+
+  const std::shared_ptr<SessionLink>& link() const { return link_; }
+  const std::shared_ptr<PluginParameters>& parameters() const { return parameters_; }
+  const HostInterfaces& host() const { return host_; }
+
+ private:
+  // A restored session this version rejected, kept so that saving does not destroy it.
+  struct KeptSession {
+    std::string text;
+    std::uint64_t revision = 0;  // session_revision right after the default session was installed
+  };
+
+  void restore_session(const std::string& text);
+  std::string session_document();
+  void push_announcement(const clap::OutputEvents* out) noexcept;
+  bool on_host_main_thread() const;
+  void expect_main_thread(const char* call) const;
+
+  clap::Plugin plugin_;
+  HostInterfaces host_;
+  std::thread::id main_thread_;
+
+  std::shared_ptr<SessionLink> link_;
+  std::shared_ptr<PluginParameters> parameters_;
+  std::unique_ptr<PlaybackEngine> engine_;
+
+  // Audio thread only.
+  EventBatch batch_;
+  bool host_was_playing_ = false;
+
+  std::atomic<bool> dirty_requested_{false};
+
+  // Main thread only (state saving and loading); never held together with the session lock.
+  std::mutex kept_mutex_;
+  std::optional<KeptSession> kept_session_;
+};
+
+}  // namespace sorto

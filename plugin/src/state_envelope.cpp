@@ -1,0 +1,114 @@
+#include "state_envelope.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "identity.hpp"
+#include "sorto/json_writer.hpp"
+
+namespace sorto {
+namespace {
+
+using Json = nlohmann::json;
+
+// A JSON integer within [0, max], or nothing.
+std::optional<std::uint32_t> unsigned_in_range(const Json& value, std::uint32_t max) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number <= max) return static_cast<std::uint32_t>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (number >= 0 && static_cast<std::uint64_t>(number) <= max) return static_cast<std::uint32_t>(number);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> read_session_revision(const Json& params) {
+  const auto entry = params.find(SESSION_REVISION_KEY);
+  if (entry == params.end() || !entry->is_object()) return std::nullopt;
+  const auto tagged = entry->find("i32");
+  if (tagged == entry->end()) return std::nullopt;
+  return unsigned_in_range(*tagged, SESSION_REVISION_MAX);
+}
+
+}  // namespace
+
+std::string write_state_envelope(std::uint32_t session_revision, std::vector<PersistedField> fields) {
+  std::sort(fields.begin(), fields.end(),
+            [](const PersistedField& a, const PersistedField& b) { return a.key < b.key; });
+  std::size_t bytes = 128;
+  for (const PersistedField& field : fields) bytes += field.key.size() + field.value.size() + 8;
+
+  JsonWriter out;
+  out.reserve(bytes + bytes / 8);
+  out.begin_object();
+  out.key("version");
+  out.value(PLUGIN_VERSION);
+  out.key("params");
+  out.begin_object();
+  out.key(SESSION_REVISION_KEY);
+  out.begin_object();
+  out.key("i32");
+  out.value(static_cast<std::int64_t>(session_revision));
+  out.end_object();
+  out.end_object();
+  out.key("fields");
+  out.begin_object();
+  for (const PersistedField& field : fields) {
+    out.key(field.key);
+    out.value(field.value);
+  }
+  out.end_object();
+  out.end_object();
+  return out.take();
+}
+
+std::optional<StateEnvelope> read_state_envelope(std::string_view text) {
+  Json document = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+
+  StateEnvelope envelope;
+  if (const auto version = document.find("version"); version != document.end() && !version->is_string()) {
+    return std::nullopt;
+  }
+  if (const auto params = document.find("params"); params != document.end()) {
+    if (!params->is_object()) return std::nullopt;
+    envelope.session_revision = read_session_revision(*params);
+  }
+  if (const auto fields = document.find("fields"); fields != document.end()) {
+    if (!fields->is_object()) return std::nullopt;
+    for (auto field = fields->begin(); field != fields->end(); ++field) {
+      if (!field->is_string()) return std::nullopt;
+      envelope.fields.emplace(field.key(), std::move(field->get_ref<std::string&>()));
+    }
+  }
+  return envelope;
+}
+
+std::string write_editor_state(EditorWindowState state) {
+  JsonWriter out;
+  out.begin_object();
+  out.key("size");
+  out.begin_array();
+  out.value(static_cast<std::uint64_t>(state.width));
+  out.value(static_cast<std::uint64_t>(state.height));
+  out.end_array();
+  out.end_object();
+  return out.take();
+}
+
+std::optional<EditorWindowState> read_editor_state(std::string_view text) {
+  const Json document = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  const auto size = document.find("size");
+  if (size == document.end() || !size->is_array() || size->size() != 2) return std::nullopt;
+  constexpr std::uint32_t MAX = std::numeric_limits<std::uint32_t>::max();
+  const auto width = unsigned_in_range((*size)[0], MAX);
+  const auto height = unsigned_in_range((*size)[1], MAX);
+  if (!width || !height) return std::nullopt;
+  return EditorWindowState{*width, *height};
+}
+
+}  // namespace sorto

@@ -1,0 +1,369 @@
+// The plug-in driven through its CLAP record inside this process, with the session link at hand
+// so the tests can publish auditions the way the editor does.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sorto/plugin/entry.hpp"
+#include "sorto/session_json.hpp"
+#include "sorto/story.hpp"
+#include "sorto_plugin.hpp"
+#include "state_envelope.hpp"
+#include "test_host.hpp"
+
+namespace sorto {
+namespace {
+
+using testing::Blocks;
+using testing::RecordedEvent;
+using testing::TestHost;
+using testing::Transport;
+
+constexpr double RATE = 48000.0;
+
+Phrase one_note(std::uint8_t pitch, Tick duration = 3840) {
+  Phrase phrase;
+  phrase.length = 3840;
+  phrase.notes.push_back(Note{0, duration, pitch, 100});
+  return phrase;
+}
+
+// Sixteenth notes over one bar: a note-off and a note-on at every step.
+Phrase sixteenths() {
+  Phrase phrase;
+  phrase.length = 3840;
+  for (Tick i = 0; i < 16; ++i)
+    phrase.notes.push_back(Note{i * 240, 240, static_cast<std::uint8_t>(60 + i), 90});
+  return phrase;
+}
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override { create(); }
+
+  void create() {
+    instance_ = std::make_unique<testing::Instance>(clap_entry, host_);
+    ASSERT_NE(instance_->plugin, nullptr);
+  }
+
+  const clap::Plugin* clap_plugin() const { return instance_->plugin; }
+  SortoPlugin& plugin() { return SortoPlugin::from(instance_->plugin); }
+  SessionLink& link() { return *plugin().link(); }
+
+  // Commits the session with `change` applied, as an editor frame does.
+  template <class Change>
+  void edit(Change change) {
+    SessionSnapshot snapshot = link().snapshot();
+    change(snapshot.session);
+    ASSERT_TRUE(link().commit(snapshot.revision, snapshot.session).ok());
+  }
+
+  void audition(Audition mode, const Phrase& timeline) {
+    edit([mode](Current& session) { session.audition = mode; });
+    const Status started = link().start_audition(timeline);
+    ASSERT_TRUE(started.ok()) << started.error();
+  }
+
+  std::int32_t run(std::uint32_t frames, std::optional<Transport> transport = std::nullopt) {
+    return blocks_.run(clap_plugin(), frames, transport);
+  }
+
+  const std::vector<RecordedEvent>& events() const { return blocks_.events.events; }
+
+  TestHost host_;
+  std::unique_ptr<testing::Instance> instance_;
+  Blocks blocks_;
+};
+
+TEST_F(PluginTest, InternalAuditionIsHeardOnBothChannelsWithoutNotes) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Internal, one_note(69));
+  float loudest = 0;
+  for (int block = 0; block < 8; ++block) {
+    ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
+    for (std::size_t i = 0; i < 512; ++i) {
+      ASSERT_EQ(blocks_.left[i], blocks_.right[i]);
+      loudest = std::max(loudest, std::fabs(blocks_.left[i]));
+    }
+    EXPECT_TRUE(testing::of_type(events(), clap::EVENT_NOTE_ON).empty());
+  }
+  EXPECT_GT(loudest, 0.01f);
+  EXPECT_TRUE(link().playing.load());
+}
+
+TEST_F(PluginTest, MidiAuditionSendsNoteEventsAndControllerChangesInSilence) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  edit([](Current& session) {
+    ControllerCurve& curve = session.performance.voices[0].controller;
+    curve.enabled = true;
+    curve.cc = 74;
+    curve.rest = 64;
+    curve.points = {CurvePoint{0, 10}, CurvePoint{1000, 120}};
+  });
+  audition(Audition::Midi, sixteenths());
+
+  std::vector<RecordedEvent> sent;
+  for (int block = 0; block < 200; ++block) {  // 2.1 s: more than a bar at 140 BPM
+    ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
+    for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(blocks_.left[i], 0.0f);
+    EXPECT_TRUE(testing::in_time_order(events()));
+    sent.insert(sent.end(), events().begin(), events().end());
+  }
+  const auto ons = testing::of_type(sent, clap::EVENT_NOTE_ON);
+  ASSERT_GE(ons.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(ons[i].size, sizeof(clap::EventNote));
+    EXPECT_EQ(ons[i].note_id, -1);
+    EXPECT_EQ(ons[i].port_index, 0);
+    EXPECT_EQ(ons[i].channel, 0);
+    EXPECT_EQ(ons[i].key, 60 + static_cast<int>(i));
+    EXPECT_EQ(ons[i].velocity, static_cast<double>(90.0f / 127.0f));
+  }
+  const auto offs = testing::of_type(sent, clap::EVENT_NOTE_OFF);
+  ASSERT_FALSE(offs.empty());
+  EXPECT_EQ(offs[0].key, 60);
+  EXPECT_EQ(offs[0].velocity, 0.0);
+  const auto controls = testing::of_type(sent, clap::EVENT_MIDI);
+  ASSERT_FALSE(controls.empty());
+  for (const RecordedEvent& control : controls) {
+    EXPECT_EQ(control.port_index, 0);
+    EXPECT_EQ(control.midi[0], 0xB0);
+    EXPECT_EQ(control.midi[1], 74);
+    EXPECT_LE(control.midi[2], 127);
+  }
+}
+
+// Hosts slice blocks at automation points: any slicing must send the same events at the same
+// absolute sample positions.
+TEST_F(PluginTest, BlockSlicingDoesNotMoveEvents) {
+  const auto absolute_events = [this](const std::vector<std::uint32_t>& sizes) {
+    std::vector<std::pair<std::uint64_t, std::int16_t>> out;
+    std::uint64_t start = 0;
+    for (const std::uint32_t frames : sizes) {
+      EXPECT_EQ(run(frames), clap::PROCESS_CONTINUE);
+      EXPECT_TRUE(testing::in_time_order(events()));
+      for (const RecordedEvent& event : events()) {
+        EXPECT_LT(event.time, frames);
+        if (event.type == clap::EVENT_NOTE_ON) out.emplace_back(start + event.time, event.key);
+      }
+      start += frames;
+    }
+    return out;
+  };
+  std::vector<std::uint32_t> even(200, 512);
+  std::vector<std::uint32_t> odd;
+  for (std::uint32_t total = 0; total < 200 * 512;) {
+    for (const std::uint32_t frames : {1u, 0u, 7u, 333u, 4095u, 64u}) {
+      const std::uint32_t take = std::min(frames, 200 * 512 - total);
+      odd.push_back(take);
+      total += take;
+    }
+  }
+
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, sixteenths());
+  const auto reference = absolute_events(even);
+  ASSERT_GE(reference.size(), 16u);
+
+  create();
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, sixteenths());
+  EXPECT_EQ(absolute_events(odd), reference);
+}
+
+struct StopCase {
+  const char* name;
+  bool by_reset;
+};
+
+class StopMidNote : public PluginTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, one_note(64));
+  ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
+  ASSERT_EQ(testing::of_type(events(), clap::EVENT_NOTE_ON).size(), 1u);
+  ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
+  EXPECT_TRUE(link().playing.load());
+
+  if (GetParam().by_reset) clap_plugin()->reset(clap_plugin());
+  std::vector<RecordedEvent> after;
+  for (int block = 0; block < 4; ++block) {
+    run(256, Transport{false, 120.0});
+    after.insert(after.end(), events().begin(), events().end());
+    if (block == 0) {
+      EXPECT_FALSE(link().playing.load());
+    }
+  }
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].type, clap::EVENT_NOTE_OFF);
+  EXPECT_EQ(after[0].key, 64);
+  EXPECT_EQ(after[0].time, 0u);
+  EXPECT_FALSE(link().switch_pending.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostTransportAndReset, StopMidNote,
+                         ::testing::Values(StopCase{"HostTransportStops", false}, StopCase{"Reset", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Starting the host transport never starts playback; only the editor does.
+TEST_F(PluginTest, HostTransportAloneNeverPlays) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  for (const bool playing : {true, true, false, true}) {
+    run(512, Transport{playing, 100.0});
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(link().playing.load());
+  }
+}
+
+TEST_F(PluginTest, EffectiveTempoFollowsTheHostOnlyWhenAskedTo) {
+  struct Case {
+    bool follow_host;
+    std::optional<Transport> transport;
+    double expected;
+  };
+  const Case cases[] = {
+      {true, std::nullopt, 140.0},  // no transport first: a transport that vanishes is a host stop
+      {true, Transport{true, 96.0}, 96.0},
+      {false, Transport{true, 96.0}, 140.0},
+      {true, Transport{true, std::nullopt}, 140.0},
+  };
+  ASSERT_TRUE(instance_->activate(RATE));
+  for (const Case& c : cases) {
+    edit([&c](Current& session) { session.follow_host = c.follow_host; });
+    ASSERT_TRUE(link().start_audition(one_note(60)).ok());
+    run(512, c.transport);
+    const double before = link().playhead.load();
+    run(512, c.transport);
+    EXPECT_EQ(link().effective_tempo.load(), c.expected);
+    const double ticks_per_block = c.expected * 960.0 / (RATE * 60.0) * 512;
+    EXPECT_NEAR(link().playhead.load() - before, ticks_per_block, 1e-6);
+  }
+}
+
+TEST_F(PluginTest, FullHostQueueLosesEventsButNothingElse) {
+  blocks_.events.capacity = 0;
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, sixteenths());
+  for (int block = 0; block < 10; ++block) ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
+  EXPECT_GT(blocks_.events.rejected, 0u);
+  EXPECT_TRUE(link().playing.load());
+}
+
+TEST_F(PluginTest, LoadingASessionStopsPlayback) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, one_note(62));
+  run(512);
+  ASSERT_TRUE(link().playing.load());
+  const std::string state = write_state_envelope(
+      0, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, write_session_document(demo_session())}});
+  ASSERT_TRUE(instance_->load(state));
+  run(512);
+  EXPECT_FALSE(link().playing.load());
+  const auto offs = testing::of_type(events(), clap::EVENT_NOTE_OFF);
+  ASSERT_EQ(offs.size(), 1u);
+  EXPECT_EQ(offs[0].key, 62);
+  EXPECT_EQ(link().snapshot().session, demo_session());
+}
+
+// A session this version cannot accept is not destroyed by opening and saving the project.
+TEST_F(PluginTest, RejectedSessionTextSurvivesUntilAnEdit) {
+  std::string newer = write_session_document(demo_session());
+  const std::string version = "\"version\":4";
+  ASSERT_NE(newer.find(version), std::string::npos);
+  newer.replace(newer.find(version), version.size(), "\"version\":5");
+  ASSERT_TRUE(decode_session(newer).ok());
+
+  const std::string state =
+      write_state_envelope(3, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, newer}});
+  ASSERT_TRUE(instance_->load(state, 3));
+  EXPECT_EQ(link().snapshot().session, default_session());
+  EXPECT_EQ(instance_->save(3), state);
+  EXPECT_EQ(instance_->save(), state);
+
+  edit([](Current& session) { session.tempo = 120.0; });
+  const auto saved = read_state_envelope(instance_->save().value());
+  ASSERT_TRUE(saved);
+  Current expected = default_session();
+  expected.tempo = 120.0;
+  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+}
+
+TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBlock) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, one_note(60));
+  plugin().announce_session_change();
+  EXPECT_EQ(instance_->parameter(SESSION_REVISION_ID), 1.0);
+  EXPECT_EQ(host_.flush_requests.load(), 1);
+  EXPECT_EQ(host_.dirty_marks.load(), 1);
+
+  run(512);
+  ASSERT_GE(events().size(), 4u);  // the gesture, then the audition's note-on
+  const std::uint16_t expected_types[] = {clap::EVENT_PARAM_GESTURE_BEGIN, clap::EVENT_PARAM_VALUE,
+                                          clap::EVENT_PARAM_GESTURE_END};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(events()[i].type, expected_types[i]);
+    EXPECT_EQ(events()[i].time, 0u);
+    EXPECT_EQ(events()[i].param_id, SESSION_REVISION_ID);
+  }
+  EXPECT_EQ(events()[1].value, 1.0);
+  EXPECT_EQ(events()[3].type, clap::EVENT_NOTE_ON);
+
+  run(512);
+  EXPECT_TRUE(testing::of_type(events(), clap::EVENT_PARAM_VALUE).empty());
+}
+
+TEST_F(PluginTest, AnnouncementGoesOutThroughAParameterFlushWhenNotProcessing) {
+  const auto* params = instance_->extension<clap::PluginParams>(clap::EXT_PARAMS);
+  testing::EventQueue queue;
+  testing::InputList inputs;
+  plugin().announce_session_change();
+  plugin().announce_session_change();
+  params->flush(clap_plugin(), inputs.input(), queue.output());
+  ASSERT_EQ(queue.events.size(), 3u);
+  EXPECT_EQ(queue.events[1].value, 2.0);
+  queue.clear();
+  params->flush(clap_plugin(), inputs.input(), queue.output());
+  EXPECT_TRUE(queue.events.empty());
+}
+
+TEST_F(PluginTest, AnnouncementFromAnotherThreadMarksTheProjectOnTheMainThread) {
+  std::thread editor([this] { plugin().announce_session_change(); });
+  editor.join();
+  EXPECT_EQ(host_.dirty_marks.load(), 0);
+  EXPECT_EQ(host_.callback_requests.load(), 1);
+  clap_plugin()->on_main_thread(clap_plugin());
+  EXPECT_EQ(host_.dirty_marks.load(), 1);
+  EXPECT_EQ(host_.dirty_marks_off_main_thread.load(), 0);
+  clap_plugin()->on_main_thread(clap_plugin());
+  EXPECT_EQ(host_.dirty_marks.load(), 1);
+}
+
+TEST_F(PluginTest, ParameterWrapsAfterItsLargestValue) {
+  const std::string state = write_state_envelope(SESSION_REVISION_MAX, {});
+  ASSERT_TRUE(instance_->load(state));
+  EXPECT_EQ(instance_->parameter(SESSION_REVISION_ID), 1000000.0);
+  plugin().announce_session_change();
+  EXPECT_EQ(instance_->parameter(SESSION_REVISION_ID), 0.0);
+}
+
+TEST_F(PluginTest, HostWithoutParamsOrStateStillGetsTheGesture) {
+  host_.offer_params = false;
+  host_.offer_state = false;
+  host_.offer_thread_check = false;
+  create();
+  ASSERT_TRUE(instance_->activate(RATE));
+  plugin().announce_session_change();
+  EXPECT_EQ(host_.flush_requests.load(), 0);
+  EXPECT_EQ(host_.dirty_marks.load(), 0);
+  run(64);
+  EXPECT_EQ(testing::of_type(events(), clap::EVENT_PARAM_VALUE).size(), 1u);
+}
+
+}  // namespace
+}  // namespace sorto

@@ -1,0 +1,251 @@
+#include "test_host.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sorto::testing {
+
+thread_local bool TestHost::is_audio_thread = false;
+
+EventQueue::EventQueue(std::size_t capacity) : capacity(capacity), output_{this, try_push} {
+  events.reserve(capacity);
+}
+
+bool EventQueue::try_push(const clap::OutputEvents* list, const clap::EventHeader* event) {
+  auto& queue = *static_cast<EventQueue*>(list->ctx);
+  if (queue.events.size() >= queue.capacity) {
+    ++queue.rejected;
+    return false;
+  }
+  RecordedEvent recorded;
+  recorded.type = event->type;
+  recorded.time = event->time;
+  recorded.size = event->size;
+  switch (event->type) {
+    case clap::EVENT_NOTE_ON:
+    case clap::EVENT_NOTE_OFF: {
+      const auto* note = reinterpret_cast<const clap::EventNote*>(event);
+      recorded.note_id = note->note_id;
+      recorded.port_index = note->port_index;
+      recorded.channel = note->channel;
+      recorded.key = note->key;
+      recorded.velocity = note->velocity;
+      break;
+    }
+    case clap::EVENT_MIDI: {
+      const auto* midi = reinterpret_cast<const clap::EventMidi*>(event);
+      recorded.port_index = static_cast<std::int16_t>(midi->port_index);
+      std::memcpy(recorded.midi, midi->data, 3);
+      break;
+    }
+    case clap::EVENT_PARAM_VALUE: {
+      const auto* param = reinterpret_cast<const clap::EventParamValue*>(event);
+      recorded.param_id = param->param_id;
+      recorded.value = param->value;
+      break;
+    }
+    case clap::EVENT_PARAM_GESTURE_BEGIN:
+    case clap::EVENT_PARAM_GESTURE_END:
+      recorded.param_id = reinterpret_cast<const clap::EventParamGesture*>(event)->param_id;
+      break;
+    default:
+      break;
+  }
+  queue.events.push_back(recorded);
+  return true;
+}
+
+InputList::InputList() : input_{this, size, get} {}
+
+std::uint32_t InputList::size(const clap::InputEvents* list) {
+  return static_cast<std::uint32_t>(static_cast<const InputList*>(list->ctx)->events_.size());
+}
+
+const clap::EventHeader* InputList::get(const clap::InputEvents* list, std::uint32_t index) {
+  const auto& events = static_cast<const InputList*>(list->ctx)->events_;
+  return index < events.size() ? events[index] : nullptr;
+}
+
+namespace {
+
+void host_request(const clap::Host*) {}
+
+void host_request_callback(const clap::Host* host) {
+  ++static_cast<TestHost*>(host->host_data)->callback_requests;
+}
+
+void params_rescan(const clap::Host* host, std::uint32_t) {
+  ++static_cast<TestHost*>(host->host_data)->rescans;
+}
+void params_clear(const clap::Host*, clap::Id, std::uint32_t) {}
+void params_request_flush(const clap::Host* host) {
+  ++static_cast<TestHost*>(host->host_data)->flush_requests;
+}
+
+void state_mark_dirty(const clap::Host* host) {
+  auto& self = *static_cast<TestHost*>(host->host_data);
+  ++self.dirty_marks;
+  if (std::this_thread::get_id() != self.main_thread) ++self.dirty_marks_off_main_thread;
+}
+
+void log_message(const clap::Host* host, std::int32_t, const char* message) {
+  static_cast<TestHost*>(host->host_data)->log.emplace_back(message);
+}
+
+bool is_main_thread(const clap::Host* host) {
+  return std::this_thread::get_id() == static_cast<TestHost*>(host->host_data)->main_thread;
+}
+
+bool is_audio_thread(const clap::Host*) { return TestHost::is_audio_thread; }
+
+constexpr clap::HostParams HOST_PARAMS = {params_rescan, params_clear, params_request_flush};
+constexpr clap::HostState HOST_STATE = {state_mark_dirty};
+constexpr clap::HostLog HOST_LOG = {log_message};
+constexpr clap::HostThreadCheck HOST_THREAD_CHECK = {is_main_thread, is_audio_thread};
+
+}  // namespace
+
+TestHost::TestHost()
+    : host_{clap::VERSION, this,          "Sorto test host", "Sorto",      "",
+            "0.0.0",       get_extension, host_request,      host_request, host_request_callback} {}
+
+const void* TestHost::get_extension(const clap::Host* host, const char* id) {
+  const TestHost& self = from(host);
+  const std::string_view name(id);
+  if (name == clap::EXT_PARAMS && self.offer_params) return &HOST_PARAMS;
+  if (name == clap::EXT_STATE && self.offer_state) return &HOST_STATE;
+  if (name == clap::EXT_LOG && self.offer_log) return &HOST_LOG;
+  if (name == clap::EXT_THREAD_CHECK && self.offer_thread_check) return &HOST_THREAD_CHECK;
+  return nullptr;
+}
+
+Instance::Instance(const clap::PluginEntry& entry, TestHost& host) {
+  const auto* factory = static_cast<const clap::PluginFactory*>(entry.get_factory(clap::PLUGIN_FACTORY_ID));
+  if (factory == nullptr) return;
+  const clap::PluginDescriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
+  if (descriptor == nullptr) return;
+  plugin = factory->create_plugin(factory, host.clap_host(), descriptor->id);
+  if (plugin != nullptr && !plugin->init(plugin)) {
+    plugin->destroy(plugin);
+    plugin = nullptr;
+  }
+}
+
+Instance::~Instance() {
+  if (plugin == nullptr) return;
+  deactivate();
+  plugin->destroy(plugin);
+}
+
+bool Instance::activate(double sample_rate) {
+  deactivate();
+  active_ = plugin->activate(plugin, sample_rate, 1, 4096);
+  return active_;
+}
+
+void Instance::deactivate() {
+  if (active_) plugin->deactivate(plugin);
+  active_ = false;
+}
+
+std::optional<std::string> Instance::save(std::size_t chunk) const {
+  const auto* state = extension<clap::PluginState>(clap::EXT_STATE);
+  WriteStream stream(chunk);
+  if (!state->save(plugin, stream.stream())) return std::nullopt;
+  return stream.bytes();
+}
+
+bool Instance::load(std::string_view bytes, std::size_t chunk) const {
+  const auto* state = extension<clap::PluginState>(clap::EXT_STATE);
+  ReadStream stream(bytes, chunk);
+  return state->load(plugin, stream.stream());
+}
+
+std::optional<double> Instance::parameter(clap::Id id) const {
+  const auto* params = extension<clap::PluginParams>(clap::EXT_PARAMS);
+  double value = 0;
+  if (!params->get_value(plugin, id, &value)) return std::nullopt;
+  return value;
+}
+
+Blocks::Blocks(std::uint32_t max_frames)
+    : left(max_frames, 0.0f),
+      right(max_frames, 0.0f),
+      channels_{left.data(), right.data()},
+      output_{channels_, nullptr, 2, 0, 0},
+      transport_{} {}
+
+std::int32_t Blocks::run(const clap::Plugin* plugin, std::uint32_t frames,
+                         std::optional<Transport> transport) {
+  events.clear();
+  // Stale values in the buffers show a block that was not written.
+  std::fill(left.begin(), left.end(), 9.0f);
+  std::fill(right.begin(), right.end(), 9.0f);
+  if (transport) {
+    transport_ = clap::EventTransport{};
+    transport_.header = {sizeof(clap::EventTransport), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_TRANSPORT,
+                         0};
+    if (transport->playing) transport_.flags |= clap::TRANSPORT_IS_PLAYING;
+    if (transport->tempo) {
+      transport_.flags |= clap::TRANSPORT_HAS_TEMPO;
+      transport_.tempo = *transport->tempo;
+    }
+  }
+  clap::Process process{};
+  process.steady_time = steady_time;
+  process.frames_count = frames;
+  process.transport = transport ? &transport_ : nullptr;
+  process.audio_inputs = nullptr;
+  process.audio_outputs = &output_;
+  process.audio_inputs_count = 0;
+  process.audio_outputs_count = 1;
+  process.in_events = inputs.input();
+  process.out_events = events.output();
+  steady_time += frames;
+
+  TestHost::is_audio_thread = true;
+  const std::int32_t status = plugin->process(plugin, &process);
+  TestHost::is_audio_thread = false;
+  return status;
+}
+
+ReadStream::ReadStream(std::string_view bytes, std::size_t chunk, std::optional<std::size_t> fail_at)
+    : bytes_(bytes), chunk_(chunk), fail_at_(fail_at), stream_{this, read} {}
+
+std::int64_t ReadStream::read(const clap::IStream* stream, void* buffer, std::uint64_t size) {
+  auto& self = *static_cast<ReadStream*>(stream->ctx);
+  if (self.fail_at_ && self.position_ >= *self.fail_at_) return -1;
+  std::size_t count = std::min<std::size_t>(
+      {self.chunk_, static_cast<std::size_t>(size), self.bytes_.size() - self.position_});
+  if (self.fail_at_) count = std::min(count, *self.fail_at_ - self.position_);
+  std::memcpy(buffer, self.bytes_.data() + self.position_, count);
+  self.position_ += count;
+  return static_cast<std::int64_t>(count);
+}
+
+WriteStream::WriteStream(std::size_t chunk, std::optional<std::size_t> fail_at)
+    : chunk_(chunk), fail_at_(fail_at), stream_{this, write} {}
+
+std::int64_t WriteStream::write(const clap::OStream* stream, const void* buffer, std::uint64_t size) {
+  auto& self = *static_cast<WriteStream*>(stream->ctx);
+  if (self.fail_at_ && self.bytes_.size() >= *self.fail_at_) return -1;
+  std::size_t count = std::min<std::size_t>(self.chunk_, static_cast<std::size_t>(size));
+  if (self.fail_at_) count = std::min(count, *self.fail_at_ - self.bytes_.size());
+  self.bytes_.append(static_cast<const char*>(buffer), count);
+  return static_cast<std::int64_t>(count);
+}
+
+std::vector<RecordedEvent> of_type(const std::vector<RecordedEvent>& events, std::uint16_t type) {
+  std::vector<RecordedEvent> matching;
+  for (const RecordedEvent& event : events) {
+    if (event.type == type) matching.push_back(event);
+  }
+  return matching;
+}
+
+bool in_time_order(const std::vector<RecordedEvent>& events) {
+  return std::is_sorted(events.begin(), events.end(),
+                        [](const RecordedEvent& a, const RecordedEvent& b) { return a.time < b.time; });
+}
+
+}  // namespace sorto::testing
