@@ -33,13 +33,13 @@ Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::sp
 
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const auto spec = std::find_if(options.begin(), options.end(),
-                                   [&](const OptionSpec& option) { return option.name == name; });
-    if (spec == options.end()) return fail("unknown option '--" + name + "'");
+    const auto declared = std::find_if(options.begin(), options.end(),
+                                       [&](const OptionSpec& option) { return option.name == name; });
+    if (declared == options.end()) return fail("unknown option '--" + name + "'");
     if (parsed.values.contains(name) || parsed.flags.contains(name)) {
       return fail("option '--" + name + "' given twice");
     }
-    if (!spec->takes_value) {
+    if (!declared->takes_value) {
       if (equals != std::string::npos) return fail("option '--" + name + "' takes no value");
       parsed.flags.insert(name);
       continue;
