@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "block_fields.hpp"
 #include "sorto/session_json.hpp"
 
 namespace sorto {
@@ -16,18 +17,6 @@ Phrase bars_of_quarters(std::uint32_t bars) {
   phrase.length = bars * 3840;
   for (Tick start = 0; start < phrase.length; start += 960) phrase.notes.push_back(Note{start, 960, 62, 80});
   return phrase;
-}
-
-std::vector<Role> roles_of(const Current& session) {
-  std::vector<Role> roles;
-  for (const Block& block : session.blocks) roles.push_back(block.role);
-  return roles;
-}
-
-std::vector<Join> joins_of(const Current& session) {
-  std::vector<Join> joins;
-  for (const Block& block : session.blocks) joins.push_back(block.join);
-  return joins;
 }
 
 TEST(SessionMigrate, SourceBecomesAnArc) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "block_fields.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto {
@@ -35,24 +36,6 @@ Phrase motif_of_bars(std::uint32_t bars, Meter meter = {4, 4}) {
     phrase.notes.push_back(note);
   }
   return phrase;
-}
-
-std::vector<std::uint64_t> ids_of(const Current& session) {
-  std::vector<std::uint64_t> ids;
-  for (const Block& block : session.blocks) ids.push_back(block.id);
-  return ids;
-}
-
-std::vector<Join> joins_of(const Current& session) {
-  std::vector<Join> joins;
-  for (const Block& block : session.blocks) joins.push_back(block.join);
-  return joins;
-}
-
-std::vector<Role> roles_of(const Current& session) {
-  std::vector<Role> roles;
-  for (const Block& block : session.blocks) roles.push_back(block.role);
-  return roles;
 }
 
 // The options every block must hold after a refresh: exactly what the engine gives for
