@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "sorto/midi/reader.hpp"
 #include "sorto/result.hpp"
+#include "sorto/session_json.hpp"
 
 namespace sorto {
 
-inline constexpr std::size_t SESSION_FILE_LIMIT = 16u * 1024u * 1024u;
-inline constexpr std::size_t MIDI_FILE_LIMIT = 4u * 1024u * 1024u;
+// The files' own limits: a session document and a MIDI file are read no further than their parsers accept.
+inline constexpr std::size_t SESSION_FILE_LIMIT = MAX_SESSION_BYTES;
+inline constexpr std::size_t MIDI_FILE_LIMIT = MAX_MIDI_FILE_BYTES;
 
 // The whole file, or a failure when it cannot be opened or read or holds more than
 // `limit_bytes` bytes. Reading stops one byte past the limit, so a huge file costs no memory.
