@@ -1,0 +1,214 @@
+#include "editor/editor.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "editor/editor_state.hpp"
+#include "editor/font_data.hpp"
+#include "editor/frame.hpp"
+#include "editor/style.hpp"
+
+namespace sorto::editor {
+namespace {
+
+// Latin, Latin-1 (names such as "é" and "ß") and the few symbols the texts use.
+constexpr std::array<ImWchar, 13> GLYPH_RANGES = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1 Supplement
+    0x2013, 0x2014,  // – —
+    0x2026, 0x2026,  // …
+    0x00B7, 0x00B7,  // ·
+    0x266D, 0x266F,  // ♭ ♮ ♯
+    0,
+};
+
+// Our keys are the indices into the toolkit's key table.
+int key_index(Key key) { return static_cast<int>(key); }
+
+const char* clipboard_get(void* user_data) { return static_cast<std::string*>(user_data)->c_str(); }
+void clipboard_set(void* user_data, const char* text) { *static_cast<std::string*>(user_data) = text; }
+
+// Every piece of the draw lists that reaches the screen, so an unchanged frame can skip painting.
+std::uint64_t hash_draw_data(const ImDrawData& data) {
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto mix = [&hash](const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  mix(&data.DisplaySize, sizeof data.DisplaySize);
+  mix(&data.FramebufferScale, sizeof data.FramebufferScale);
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+      mix(&command.ClipRect, sizeof command.ClipRect);
+      mix(&command.TextureId, sizeof command.TextureId);
+      mix(&command.VtxOffset, sizeof command.VtxOffset);
+      mix(&command.IdxOffset, sizeof command.IdxOffset);
+      mix(&command.ElemCount, sizeof command.ElemCount);
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+Editor::Editor(std::shared_ptr<SessionLink> link, EditorHost& host, float scale)
+    : link_(std::move(link)),
+      host_(host),
+      scale_(scale > 0 ? scale : 1),
+      state_(std::make_unique<EditorState>()) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  context_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the editor keeps no files of its own
+  io.LogFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  io.ConfigInputTextCursorBlink = false;  // a blinking caret would repaint an idle window
+  io.GetClipboardTextFn = clipboard_get;
+  io.SetClipboardTextFn = clipboard_set;
+  io.ClipboardUserData = &clipboard_;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = -1;
+  io.KeyMap[ImGuiKey_Tab] = key_index(Key::Tab);
+  io.KeyMap[ImGuiKey_LeftArrow] = key_index(Key::Left);
+  io.KeyMap[ImGuiKey_RightArrow] = key_index(Key::Right);
+  io.KeyMap[ImGuiKey_UpArrow] = key_index(Key::Up);
+  io.KeyMap[ImGuiKey_DownArrow] = key_index(Key::Down);
+  io.KeyMap[ImGuiKey_PageUp] = key_index(Key::PageUp);
+  io.KeyMap[ImGuiKey_PageDown] = key_index(Key::PageDown);
+  io.KeyMap[ImGuiKey_Home] = key_index(Key::Home);
+  io.KeyMap[ImGuiKey_End] = key_index(Key::End);
+  io.KeyMap[ImGuiKey_Insert] = key_index(Key::Insert);
+  io.KeyMap[ImGuiKey_Delete] = key_index(Key::Delete);
+  io.KeyMap[ImGuiKey_Backspace] = key_index(Key::Backspace);
+  io.KeyMap[ImGuiKey_Space] = key_index(Key::Space);
+  io.KeyMap[ImGuiKey_Enter] = key_index(Key::Enter);
+  io.KeyMap[ImGuiKey_Escape] = key_index(Key::Escape);
+  io.KeyMap[ImGuiKey_A] = key_index(Key::A);
+  io.KeyMap[ImGuiKey_C] = key_index(Key::C);
+  io.KeyMap[ImGuiKey_V] = key_index(Key::V);
+  io.KeyMap[ImGuiKey_X] = key_index(Key::X);
+  io.KeyMap[ImGuiKey_Y] = key_index(Key::Y);
+  io.KeyMap[ImGuiKey_Z] = key_index(Key::Z);
+  apply_base_look(ImGui::GetStyle());
+  build_fonts();
+  ImGui::SetCurrentContext(previous);
+}
+
+Editor::~Editor() {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::DestroyContext(context_);
+  if (previous != context_) ImGui::SetCurrentContext(previous);
+}
+
+void Editor::set_scale(float scale) {
+  if (!(scale > 0) || scale == scale_) return;
+  scale_ = scale;
+  fonts_dirty_ = true;
+}
+
+bool Editor::take_fonts_changed() { return std::exchange(fonts_changed_, false); }
+
+void Editor::push(const InputEvent& event) { pending_.push_back(event); }
+
+// The fonts are baked at their size times the scale and drawn at 1 / scale, so that the layout
+// stays in points while glyphs meet the screen's pixels one to one.
+void Editor::build_fonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const std::span<const unsigned char> file = font_file();
+  for (std::size_t i = 0; i < TEXT_POINTS.size(); ++i) {
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;  // the bytes live in the module
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    std::snprintf(config.Name, sizeof config.Name, "DejaVu Sans %.1f", static_cast<double>(TEXT_POINTS[i]));
+    fonts_.by_size[i] =
+        io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data()), static_cast<int>(file.size()),
+                                       TEXT_POINTS[i] * scale_, &config, GLYPH_RANGES.data());
+  }
+  io.FontDefault = fonts_[TextSize::Body];
+  io.FontGlobalScale = 1.0f / scale_;
+  io.Fonts->Build();
+  fonts_dirty_ = false;
+  fonts_changed_ = true;
+}
+
+void Editor::apply_input() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MouseWheel = 0;
+  io.MouseWheelH = 0;
+  for (const InputEvent& event : pending_) {
+    switch (event.kind) {
+      case InputKind::PointerMove:
+        io.MousePos = ImVec2(event.x, event.y);
+        break;
+      case InputKind::PointerLeave:
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        break;
+      case InputKind::ButtonDown:
+      case InputKind::ButtonUp:
+        if (event.button >= 0 && event.button < 5)
+          io.MouseDown[event.button] = event.kind == InputKind::ButtonDown;
+        break;
+      case InputKind::Wheel:
+        io.MouseWheel += event.wheel_y;
+        io.MouseWheelH += event.wheel_x;
+        break;
+      case InputKind::KeyDown:
+      case InputKind::KeyUp:
+        if (event.key < Key::Count) io.KeysDown[key_index(event.key)] = event.kind == InputKind::KeyDown;
+        break;
+      case InputKind::Modifiers:
+        io.KeyCtrl = event.control;
+        io.KeyShift = event.shift;
+        io.KeyAlt = event.alt;
+        io.KeySuper = event.super;
+        break;
+      case InputKind::Text:
+        io.AddInputCharactersUTF8(event.text.c_str());
+        break;
+      case InputKind::FocusLost:
+        std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+        io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+        io.AddFocusEvent(false);
+        break;
+    }
+  }
+  pending_.clear();
+}
+
+FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_seconds) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  if (fonts_dirty_) build_fonts();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(std::max(width_pixels, 1.0f) / scale_, std::max(height_pixels, 1.0f) / scale_);
+  io.DisplayFramebufferScale = ImVec2(scale_, scale_);
+  io.DeltaTime = last_time_ < 0 || now_seconds <= last_time_ ? 1.0f / 60.0f
+                                                             : static_cast<float>(now_seconds - last_time_);
+  last_time_ = now_seconds;
+  apply_input();
+
+  ImGui::NewFrame();
+  const FrameOutcome outcome = run_frame(*link_, *state_, fonts_);
+  ImGui::Render();
+  if (outcome.session_changed) host_.announce_session_change();
+
+  FrameOutput output;
+  output.draw_data = ImGui::GetDrawData();
+  output.draw_hash = hash_draw_data(*output.draw_data);
+  output.next_frame_ms = outcome.next_frame_ms;
+  ImGui::SetCurrentContext(previous);
+  return output;
+}
+
+}  // namespace sorto::editor

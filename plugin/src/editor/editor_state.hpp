@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sorto/midi/reader.hpp"
+#include "sorto/phrase.hpp"
+#include "sorto/story.hpp"
+
+namespace sorto::editor {
+
+inline constexpr std::size_t UNDO_LIMIT = 32;
+inline constexpr std::string_view WELCOME_STATUS = "Import a MIDI motif, or load the demo to explore.";
+
+// What the inspector shows; ids, never indices, so moves and removals cannot point it elsewhere.
+struct NoSelection {
+  bool operator==(const NoSelection&) const = default;
+};
+struct BlockSelection {
+  std::uint64_t id = 0;
+  bool operator==(const BlockSelection&) const = default;
+};
+struct MotifSelection {
+  std::uint64_t id = 0;
+  bool operator==(const MotifSelection&) const = default;
+};
+using Selection = std::variant<NoSelection, BlockSelection, MotifSelection>;
+
+// What a playback was compiled from, with the phrase that was compiled.
+struct StoryboardSource {
+  bool operator==(const StoryboardSource&) const = default;
+};
+struct MotifSource {
+  std::uint64_t motif = 0;
+  bool operator==(const MotifSource&) const = default;
+};
+struct OptionSource {
+  std::uint64_t block = 0;
+  std::size_t option = 0;
+  bool operator==(const OptionSource&) const = default;
+};
+struct AuditionSource {
+  std::variant<StoryboardSource, MotifSource, OptionSource> what;
+  Phrase phrase;
+
+  bool is_storyboard() const { return std::holds_alternative<StoryboardSource>(what); }
+};
+
+// A read MIDI file waiting for the user's track choice: its tempo, meter and note tracks.
+using PendingImport = MidiFile;
+
+enum class BottomTab : std::uint8_t { Generation, Harmony, SoundRoles };
+
+// Everything the editor remembers between frames while its window is open.
+struct EditorState {
+  std::optional<PendingImport> pending_import;
+  std::size_t chosen_track = 0;
+  bool harmony_import = false;
+  Selection selection = NoSelection{};
+  std::optional<AuditionSource> current_audition;
+  std::optional<AuditionSource> deferred_audition;
+  std::string status{WELCOME_STATUS};
+  bool status_is_error = false;
+  std::vector<Current> undo;  // oldest first
+  std::vector<Current> redo;  // most recent last
+  BottomTab bottom_tab = BottomTab::Generation;
+  std::uint8_t template_index = 0;
+  std::uint8_t lock_mode = 0;
+  std::string import_path;
+  std::string export_path;
+  bool welcomed = false;
+  bool coalescing = false;
+
+  void set_status(std::string_view text) {
+    status = text;
+    status_is_error = false;
+  }
+  void set_error(std::string_view message) {
+    status = message;
+    status_is_error = true;
+  }
+};
+
+// Appends a session to the undo list, drops the oldest beyond the limit and empties redo.
+void push_undo(EditorState& state, Current session);
+
+}  // namespace sorto::editor

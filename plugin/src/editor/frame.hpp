@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "editor/editor_state.hpp"
+#include "editor/style.hpp"
+#include "sorto/app/session_link.hpp"
+
+namespace sorto::editor {
+
+inline constexpr double FRAME_MS_ACTIVE = 33;  // while playing or busy: the playhead moves
+inline constexpr double FRAME_MS_IDLE = 150;   // job results and status still arrive
+
+enum class HistoryRequest : std::uint8_t { None, Undo, Redo };
+
+struct AuditionRequest {
+  AuditionSource source;
+  bool at_bar_line = false;
+};
+
+// What the panels ask for during a frame; served after they are drawn.
+struct FrameRequests {
+  bool play_toggle = false;
+  HistoryRequest history = HistoryRequest::None;  // the last one raised wins
+  std::optional<AuditionRequest> audition;
+};
+
+// What one frame's panels work on: the working copy of the session and what was read at the
+// start of the frame.
+struct Frame {
+  EditorState& state;
+  const Fonts& fonts;
+  Current work;  // the working copy: panels edit it, the frame commits it
+  std::uint64_t revision = 0;
+  bool playing = false;
+  bool busy = false;
+  double playhead = 0;
+  FrameRequests requests;
+};
+
+struct FrameOutcome {
+  double next_frame_ms = FRAME_MS_IDLE;
+  bool session_changed = false;  // the committed session's revision moved during the frame
+};
+
+// One frame of the editor: between the toolkit's NewFrame and Render.
+FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts);
+
+// The panels of the window in their layout order; they edit frame.work and raise requests.
+void draw_panels(Frame& frame);
+
+}  // namespace sorto::editor

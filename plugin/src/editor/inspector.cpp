@@ -1,0 +1,47 @@
+#include <imgui.h>
+
+#include "editor/panels.hpp"
+#include "editor/selection.hpp"
+#include "editor/widgets.hpp"
+
+namespace sorto::editor {
+
+void draw_inspector(Frame& frame) {
+  ImGui::Dummy(ImVec2(0, 4));
+  if (const auto index = selected_block_index(frame.state.selection, frame.work)) {
+    draw_block_inspector(frame, *index);
+    return;
+  }
+  // The motif inspector comes with the motif bin.
+  heading(frame.fonts, "INSPECTOR");
+  help_text(frame.fonts, "Select a motif or a block.");
+}
+
+// The motif bin and the session's file controls come with their own work.
+void draw_left_panel(Frame&) {}
+
+void draw_bottom_panel(Frame& frame) {
+  constexpr std::array<std::string_view, 3> TABS = {"GENERATION", "HARMONY", "SOUND ROLES"};
+  const Fonts& fonts = frame.fonts;
+  for (std::size_t i = 0; i < TABS.size(); ++i) {
+    if (i > 0) ImGui::SameLine(0, 18);
+    const bool selected = static_cast<std::size_t>(frame.state.bottom_tab) == i;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
+    const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::InvisibleButton("tab", ImVec2(width, height)))
+      frame.state.bottom_tab = static_cast<BottomTab>(i);
+    ImGui::PopID();
+    ImGui::SetCursorScreenPos(origin);
+    spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);
+    if (selected) {
+      const float y = origin.y + height + 3;
+      ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(origin.x, y), ImVec2(origin.x + width, y + 2), ACCENT);
+    }
+  }
+  ImGui::Dummy(ImVec2(0, 2));
+  // The tabs' contents come with the settings panels.
+}
+
+}  // namespace sorto::editor

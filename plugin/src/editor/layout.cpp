@@ -1,0 +1,54 @@
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "editor/panels.hpp"
+
+namespace sorto::editor {
+namespace {
+
+constexpr ImGuiWindowFlags PANEL_FLAGS = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                                         ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoFocusOnAppearing;
+
+struct Rect {
+  float x, y, width, height;
+};
+
+template <class Draw>
+void panel(const char* id, Rect rect, ImGuiWindowFlags extra, Draw draw) {
+  ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));
+  ImGui::SetNextWindowSize(ImVec2(std::max(rect.width, 1.0f), std::max(rect.height, 1.0f)));
+  if (ImGui::Begin(id, nullptr, PANEL_FLAGS | extra)) draw();
+  ImGui::End();
+}
+
+}  // namespace
+
+// Each panel takes its space from what the earlier ones left: top bar, status bar, left side,
+// right side, bottom, and the central area in the rest.
+void draw_panels(Frame& frame) {
+  const ImVec2 window = ImGui::GetIO().DisplaySize;
+  const float middle_top = TOP_BAR_HEIGHT;
+  const float middle_height = std::max(window.y - TOP_BAR_HEIGHT - STATUS_BAR_HEIGHT, 0.0f);
+  const float centre_left = LEFT_PANEL_WIDTH;
+  const float centre_width = std::max(window.x - LEFT_PANEL_WIDTH - RIGHT_PANEL_WIDTH, 0.0f);
+  const float centre_height = std::max(middle_height - BOTTOM_PANEL_HEIGHT, 0.0f);
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  panel("top bar", {0, 0, window.x, TOP_BAR_HEIGHT}, ImGuiWindowFlags_NoScrollbar,
+        [&] { draw_header(frame); });
+  panel("status bar", {0, window.y - STATUS_BAR_HEIGHT, window.x, STATUS_BAR_HEIGHT},
+        ImGuiWindowFlags_NoScrollbar, [&] { draw_status_line(frame); });
+  panel("left panel", {0, middle_top, LEFT_PANEL_WIDTH, middle_height}, 0, [&] { draw_left_panel(frame); });
+  panel("inspector", {window.x - RIGHT_PANEL_WIDTH, middle_top, RIGHT_PANEL_WIDTH, middle_height}, 0,
+        [&] { draw_inspector(frame); });
+  panel("bottom panel", {centre_left, middle_top + centre_height, centre_width, BOTTOM_PANEL_HEIGHT}, 0,
+        [&] { draw_bottom_panel(frame); });
+  panel("central area", {centre_left, middle_top, centre_width, centre_height}, ImGuiWindowFlags_NoScrollbar,
+        [&] { draw_central_area(frame); });
+  ImGui::PopStyleVar();
+}
+
+}  // namespace sorto::editor

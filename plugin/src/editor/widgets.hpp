@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "editor/style.hpp"
+
+struct ImVec2;
+
+namespace sorto::editor {
+
+// Small building blocks over the toolkit, in the editor's look. Every text is drawn as given,
+// without the toolkit's "##" id convention; ids come from ImGui::PushID where needed.
+
+// Text at a size and colour on the current line.
+void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
+// Wrapped help text at 12 points in TEXT_DIM.
+void help_text(const Fonts& fonts, std::string_view content, TextSize size = TextSize::Help);
+// Text with extra space after every glyph, drawn glyph by glyph; returns its width.
+float spaced_text_width(const Fonts& fonts, TextSize size, std::string_view content, float spacing);
+void spaced_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content,
+                 float spacing);
+// A section heading: upper case, 11 points, letter spacing 1.2, TEXT_DIM.
+void heading(const Fonts& fonts, std::string_view content);
+
+// The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
+void outline_last_item();
+
+// The width a button with this label takes (its text and the padding beside it).
+float button_width(std::string_view label);
+// A push button; `fill` colours its background (ACCENT for the primary actions). False while
+// disabled.
+bool button(std::string_view label, bool enabled = true, std::optional<std::uint32_t> fill = std::nullopt,
+            float min_width = 0);
+// A toggle that reads as pressed while on.
+bool toggle(std::string_view label, bool on);
+// A frameless label that can be clicked; highlighted while selected.
+bool selectable_label(std::string_view label, bool selected, std::uint32_t color);
+// A tooltip for the last item when the pointer rests on it (also when it is disabled).
+void item_tooltip(std::string_view content);
+
+// The toolkit's string arguments need terminated text.
+struct TerminatedText {
+  explicit TerminatedText(std::string_view text);
+  const char* c_str() const { return buffer; }
+  const char* end() const { return buffer + length; }
+  char buffer[512];
+  std::size_t length;
+};
+
+}  // namespace sorto::editor
