@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/roll.hpp"
 #include "editor/widgets.hpp"
@@ -68,6 +69,7 @@ void draw_fields(Frame& frame, std::size_t index) {
     ImGui::EndCombo();
   }
   outline_last_item();
+  log_item("Motif", block.role != Role::Rest);
   ImGui::EndDisabled();
 
   ImGui::TableNextRow();
@@ -84,6 +86,7 @@ void draw_fields(Frame& frame, std::size_t index) {
     block.bars = static_cast<std::uint8_t>(std::clamp(bars, 1, max_bars));
   }
   outline_last_item();
+  log_item("Length");
 
   if (has_next) {
     ImGui::TableNextRow();
@@ -103,6 +106,7 @@ void draw_fields(Frame& frame, std::size_t index) {
       ImGui::EndCombo();
     }
     outline_last_item();
+    log_item("Into next");
   }
   ImGui::EndTable();
 }
@@ -182,6 +186,7 @@ void draw_options(Frame& frame, std::size_t index) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = ImGui::GetContentRegionAvail().x;
     if (ImGui::InvisibleButton("preview", ImVec2(std::max(width, 1.0f), PREVIEW_HEIGHT))) block.choice = i;
+    log_item("preview");
     RollView view;
     view.notes = option.phrase.notes;
     view.length = option.phrase.length;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/timeline.hpp"
@@ -97,6 +98,7 @@ void draw_storyboard_header(Frame& frame) {
   ImGui::SameLine();
   if (button("Add block", can_add)) ImGui::OpenPopup("add block");
   if (ImGui::BeginPopup("add block")) {
+    const LogScope scope("Add block");
     for (std::size_t r = 0; r < ROLE_NAMES.size(); ++r) {
       if (button(ROLE_NAMES[r])) {
         add_block_of_role(frame, static_cast<Role>(r));
@@ -129,6 +131,7 @@ void draw_timeline(Frame& frame) {
   const float width = ImGui::GetContentRegionAvail().x;
   const Box strip{origin.x, origin.y, origin.x + width, origin.y + TIMELINE_HEIGHT};
   ImGui::InvisibleButton("timeline", ImVec2(std::max(width, 1.0f), TIMELINE_HEIGHT));
+  log_item("timeline");
   const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
   const bool hovered = ImGui::IsItemHovered();
   const TimelineGeometry g = timeline_geometry(work, strip);
@@ -218,6 +221,7 @@ void draw_storyboard_roll(Frame& frame) {
   const ImVec2 size = ImGui::GetContentRegionAvail();
   if (size.x < 1 || size.y < 1) return;
   ImGui::InvisibleButton("storyboard roll", size);
+  log_item("storyboard roll");
   const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
 
   Result<Phrase> rendered = render_storyboard(work);

@@ -75,6 +75,7 @@ Editor::Editor(std::shared_ptr<SessionLink> link, EditorHost& host, float scale)
   io.GetClipboardTextFn = clipboard_get;
   io.SetClipboardTextFn = clipboard_set;
   io.ClipboardUserData = &clipboard_;
+  io.UserData = &item_log_;
   for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = -1;
   io.KeyMap[ImGuiKey_Tab] = key_index(Key::Tab);
   io.KeyMap[ImGuiKey_LeftArrow] = key_index(Key::Left);
@@ -197,6 +198,7 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
                                                              : static_cast<float>(now_seconds - last_time_);
   last_time_ = now_seconds;
   apply_input();
+  item_log_.clear();
 
   ImGui::NewFrame();
   const FrameOutcome outcome = run_frame(*link_, *state_, fonts_);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/input.hpp"
+#include "editor/item_log.hpp"
 #include "editor/style.hpp"
 #include "sorto/app/session_link.hpp"
 
@@ -60,6 +61,8 @@ class Editor {
   bool take_fonts_changed();
 
   EditorState& state() { return *state_; }
+  // The labelled items of the last frame, for scripted input.
+  const ItemLog& items() const { return item_log_; }
 
  private:
   void apply_input();
@@ -75,6 +78,7 @@ class Editor {
   std::unique_ptr<EditorState> state_;
   std::vector<InputEvent> pending_;
   std::string clipboard_;
+  ItemLog item_log_;
   double last_time_ = -1;
 };
 

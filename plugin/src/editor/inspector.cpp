@@ -1,5 +1,6 @@
 #include <imgui.h>
 
+#include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/widgets.hpp"
@@ -32,6 +33,7 @@ void draw_bottom_panel(Frame& frame) {
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::InvisibleButton("tab", ImVec2(width, height)))
       frame.state.bottom_tab = static_cast<BottomTab>(i);
+    log_item(TABS[i]);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);
     spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "editor/item_log.hpp"
+
 namespace sorto::editor {
 
 TerminatedText::TerminatedText(std::string_view text) : length(std::min(text.size(), sizeof buffer - 1)) {
@@ -112,6 +114,7 @@ bool button(std::string_view label, bool enabled, std::optional<std::uint32_t> f
   const bool pressed = ImGui::ButtonEx(text.c_str(), size, ImGuiButtonFlags_None);
   ImGui::PopStyleColor();
   outline_last_item();
+  log_item(label, enabled);
   ImGui::PopID();
   if (fill) ImGui::PopStyleColor(3);
   if (!enabled) ImGui::EndDisabled();
@@ -133,6 +136,7 @@ bool selectable_label(std::string_view label, bool selected, std::uint32_t color
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.end());
   const bool pressed = ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_None, size);
+  log_item(label);
   ImGui::PopStyleColor();
   return pressed;
 }

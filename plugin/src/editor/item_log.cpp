@@ -1,0 +1,32 @@
+#include "editor/item_log.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace sorto::editor {
+
+std::optional<ItemLog::Item> ItemLog::find(std::string_view label, std::size_t n) const {
+  for (const Item& item : items_) {
+    if (item.label == label && n-- == 0) return item;
+  }
+  return std::nullopt;
+}
+
+LogScope::LogScope(std::string_view scope) {
+  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->enter(scope);
+}
+
+LogScope::~LogScope() {
+  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->leave();
+}
+
+void log_item(std::string_view label, bool enabled) {
+  auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData);
+  if (log == nullptr) return;
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  log->add(label, {min.x, min.y, max.x, max.y},
+           enabled && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled));
+}
+
+}  // namespace sorto::editor

@@ -1,0 +1,83 @@
+#include "editor_driver.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorto::editor::testing {
+
+EditorDriver::EditorDriver(float width, float height)
+    : link_(std::make_shared<SessionLink>()), width_(width), height_(height) {
+  editor_ = std::make_unique<Editor>(link_, host_, 1.0f);
+  EXPECT_TRUE(engine_.prepare_player(48000).ok());
+}
+
+void EditorDriver::install(Current session) { ASSERT_TRUE(link_->commit_restored(std::move(session)).ok()); }
+
+FrameOutput EditorDriver::frame() {
+  now_ += 0.05;
+  return editor_->frame(width_, height_, now_);
+}
+
+std::pair<float, float> EditorDriver::centre_of(std::string_view label, std::size_t n) const {
+  const auto item = items().find(label, n);
+  EXPECT_TRUE(item.has_value()) << "no item \"" << label << "\" in the last frame";
+  if (!item) return {-1, -1};
+  return {(item->box.left + item->box.right) / 2, (item->box.top + item->box.bottom) / 2};
+}
+
+bool EditorDriver::enabled(std::string_view label, std::size_t n) const {
+  const auto item = items().find(label, n);
+  EXPECT_TRUE(item.has_value()) << "no item \"" << label << "\" in the last frame";
+  return item && item->enabled;
+}
+
+void EditorDriver::move_to(float x, float y) {
+  editor_->push(InputEvent::pointer(x, y));
+  frame();
+}
+
+void EditorDriver::click_at(float x, float y) {
+  move_to(x, y);
+  editor_->push(InputEvent::button_down(0));
+  frame();
+  editor_->push(InputEvent::button_up(0));
+  frame();
+  frame();  // the frame after the click shows its outcome
+}
+
+void EditorDriver::click(std::string_view label, std::size_t n) {
+  const auto [x, y] = centre_of(label, n);
+  click_at(x, y);
+}
+
+void EditorDriver::drag(float from_x, float from_y, float to_x, float to_y, int steps) {
+  move_to(from_x, from_y);
+  editor_->push(InputEvent::button_down(0));
+  frame();
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    move_to(from_x + (to_x - from_x) * t, from_y + (to_y - from_y) * t);
+  }
+  editor_->push(InputEvent::button_up(0));
+  frame();
+}
+
+void EditorDriver::key(Key key, bool control, bool shift) {
+  editor_->push(InputEvent::modifiers(control, shift));
+  editor_->push(InputEvent::key_down(key));
+  frame();
+  editor_->push(InputEvent::key_up(key));
+  editor_->push(InputEvent::modifiers(false, false));
+  frame();
+}
+
+void EditorDriver::play_audio(int blocks) {
+  EventBatch batch;
+  for (int b = 0; b < blocks; ++b) {
+    begin_block(*link_, engine_);
+    const BlockSettings settings = block_settings(*link_, std::nullopt);
+    for (int i = 0; i < 512; ++i) audio_step(engine_, settings, batch);
+    end_block(*link_, engine_);
+  }
+}
+
+}  // namespace sorto::editor::testing

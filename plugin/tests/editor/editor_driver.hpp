@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "editor/editor.hpp"
+#include "editor/editor_state.hpp"
+#include "sorto/app/audio_side.hpp"
+#include "sorto/app/session_link.hpp"
+
+namespace sorto::editor::testing {
+
+// Counts the editor's announcements of a changed session.
+class RecordingHost : public EditorHost {
+ public:
+  void announce_session_change() override { ++announcements; }
+  int announcements = 0;
+};
+
+// Drives a whole editor without a window: frames at a fixed size, scripted pointer and key
+// input found by the labels of the last frame, and an audio thread played by hand.
+class EditorDriver {
+ public:
+  explicit EditorDriver(float width = 1100, float height = 850);
+
+  SessionLink& link() { return *link_; }
+  Editor& editor() { return *editor_; }
+  EditorState& state() { return editor_->state(); }
+  const ItemLog& items() const { return editor_->items(); }
+  Current committed() const { return link_->snapshot().session; }
+  int announcements() const { return host_.announcements; }
+
+  // Commits a session from outside, as a state load would.
+  void install(Current session);
+
+  FrameOutput frame();
+  // The item's centre, after a frame that drew it; fails the test when it is missing.
+  std::pair<float, float> centre_of(std::string_view label, std::size_t n = 0) const;
+  bool enabled(std::string_view label, std::size_t n = 0) const;
+  bool has(std::string_view label) const { return items().find(label).has_value(); }
+
+  void move_to(float x, float y);
+  // Move, press, release, and one more frame that draws the outcome.
+  void click_at(float x, float y);
+  void click(std::string_view label, std::size_t n = 0);
+  // Presses at one point, moves in steps to another and releases: one dragging gesture.
+  void drag(float from_x, float from_y, float to_x, float to_y, int steps = 4);
+  void key(Key key, bool control = false, bool shift = false);
+
+  // The audio thread: `blocks` blocks of 512 samples at 48 kHz.
+  void play_audio(int blocks = 1);
+
+ private:
+  std::shared_ptr<SessionLink> link_;
+  RecordingHost host_;
+  std::unique_ptr<Editor> editor_;
+  PlaybackEngine engine_;
+  float width_;
+  float height_;
+  double now_ = 0;
+};
+
+}  // namespace sorto::editor::testing
