@@ -99,8 +99,10 @@ void draw_storyboard_header(Frame& frame) {
   if (button("Add block", can_add)) ImGui::OpenPopup("add block");
   if (ImGui::BeginPopup("add block")) {
     const LogScope scope("Add block");
+    float widest = 0;
+    for (std::string_view name : ROLE_NAMES) widest = std::max(widest, button_width(name));
     for (std::size_t r = 0; r < ROLE_NAMES.size(); ++r) {
-      if (button(ROLE_NAMES[r])) {
+      if (button(ROLE_NAMES[r], true, std::nullopt, widest)) {
         add_block_of_role(frame, static_cast<Role>(r));
         ImGui::CloseCurrentPopup();
       }

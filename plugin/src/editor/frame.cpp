@@ -204,7 +204,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   if (frame.requests.audition) serve_audition(link, state, std::move(*frame.requests.audition));
 
   FrameOutcome outcome;
-  const bool playing = link.playing.load(std::memory_order_relaxed) || state.current_audition.has_value();
+  const bool playing = link.playing.load(std::memory_order_relaxed);
   outcome.next_frame_ms = playing || frame.busy ? FRAME_MS_ACTIVE : FRAME_MS_IDLE;
   outcome.session_changed = link.session_revision() != revision_at_start;
   return outcome;

@@ -12,14 +12,16 @@ constexpr float PLAY_MIN_WIDTH = 64;
 constexpr std::string_view PLAY_TOOLTIP = "Play the storyboard (Space).";
 
 // Play, Loop, Undo and Redo at the right end of the header.
-void draw_transport(Frame& frame) {
+void draw_transport(Frame& frame, float top) {
   EditorState& state = frame.state;
   const ImGuiStyle& style = ImGui::GetStyle();
   const bool has_blocks = !frame.work.blocks.empty();
   const std::string_view play_label = frame.playing ? "Stop" : "Play";
   const float widths = std::max(PLAY_MIN_WIDTH, button_width(play_label)) + button_width("Loop") +
                        button_width("Undo") + button_width("Redo") + 3 * style.ItemSpacing.x;
-  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - widths, ImGui::GetCursorPosX()));
+  ImGui::SameLine();
+  ImGui::SetCursorPos(
+      ImVec2(std::max(ImGui::GetWindowContentRegionMax().x - widths, ImGui::GetCursorPosX()), top));
 
   const bool play_enabled = frame.playing || has_blocks;
   const std::optional<std::uint32_t> play_fill =
@@ -54,9 +56,9 @@ void draw_header(Frame& frame) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (MARK_HEIGHT - subtitle_height) / 2 + 2);
   spaced_text(fonts, TextSize::Small, TEXT_DIM, "MOTIF STORYBOARD", SUBTITLE_SPACING);
 
+  // The key, scale, meter and tempo controls come here, 14 points after the subtitle.
   ImGui::SameLine(0.0f, 14.0f);
-  ImGui::SetCursorPosY(ImGui::GetStyle().WindowPadding.y);
-  draw_transport(frame);
+  draw_transport(frame, ImGui::GetStyle().WindowPadding.y + (MARK_HEIGHT - ImGui::GetFrameHeight()) / 2);
 }
 
 }  // namespace sorto::editor

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/panels.hpp"
+#include "editor/style.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -49,6 +50,17 @@ void draw_panels(Frame& frame) {
   panel("central area", {centre_left, middle_top, centre_width, centre_height}, ImGuiWindowFlags_NoScrollbar,
         [&] { draw_central_area(frame); });
   ImGui::PopStyleVar();
+
+  // Hairlines where the panels meet.
+  ImDrawList* lines = ImGui::GetForegroundDrawList();
+  const float right = window.x - RIGHT_PANEL_WIDTH;
+  const float bottom = window.y - STATUS_BAR_HEIGHT;
+  lines->AddLine(ImVec2(0, middle_top), ImVec2(window.x, middle_top), OUTLINE);
+  lines->AddLine(ImVec2(0, bottom), ImVec2(window.x, bottom), OUTLINE);
+  lines->AddLine(ImVec2(centre_left, middle_top), ImVec2(centre_left, bottom), OUTLINE);
+  lines->AddLine(ImVec2(right, middle_top), ImVec2(right, bottom), OUTLINE);
+  lines->AddLine(ImVec2(centre_left, middle_top + centre_height), ImVec2(right, middle_top + centre_height),
+                 OUTLINE);
 }
 
 }  // namespace sorto::editor

@@ -1,6 +1,7 @@
 #include "editor_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 namespace sorto::editor::testing {
 
@@ -68,6 +69,19 @@ void EditorDriver::key(Key key, bool control, bool shift) {
   editor_->push(InputEvent::key_up(key));
   editor_->push(InputEvent::modifiers(false, false));
   frame();
+}
+
+Picture EditorDriver::picture() {
+  const FrameOutput output = frame();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(editor_->context());
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  Picture result = paint(*output.draw_data, pixels, width, height);
+  ImGui::SetCurrentContext(previous);
+  return result;
 }
 
 void EditorDriver::play_audio(int blocks) {

@@ -6,6 +6,7 @@
 
 #include "editor/editor.hpp"
 #include "editor/editor_state.hpp"
+#include "software_picture.hpp"
 #include "sorto/app/audio_side.hpp"
 #include "sorto/app/session_link.hpp"
 
@@ -47,6 +48,9 @@ class EditorDriver {
   // Presses at one point, moves in steps to another and releases: one dragging gesture.
   void drag(float from_x, float from_y, float to_x, float to_y, int steps = 4);
   void key(Key key, bool control = false, bool shift = false);
+
+  // One more frame, painted without GL.
+  Picture picture();
 
   // The audio thread: `blocks` blocks of 512 samples at 48 kHz.
   void play_audio(int blocks = 1);
