@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "editor/style.hpp"
@@ -70,9 +71,10 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
       if (pitch % 12 != 0) continue;
       const float y = inner.bottom - static_cast<float>(pitch - view.low) * row;
       draw->AddLine(ImVec2(inner.left, y), ImVec2(inner.right, y), GRID_BAR, 0.5f);
-      const std::string label = "C" + std::to_string(pitch / 12 - 1);
+      char label[16];
+      std::snprintf(label, sizeof label, "C%d", pitch / 12 - 1);
       const float size = tiny->FontSize * scale;
-      draw->AddText(tiny, size, ImVec2(frame.left + 4, y - size), TEXT_DIM, label.c_str());
+      draw->AddText(tiny, size, ImVec2(frame.left + 4, y - size), TEXT_DIM, label);
     }
   }
 

@@ -36,7 +36,7 @@ void apply_base_look(ImGuiStyle& style) {
   colors[ImGuiCol_Button] = idle;
   colors[ImGuiCol_ButtonHovered] = hovered;
   colors[ImGuiCol_ButtonActive] = pressed;
-  colors[ImGuiCol_Header] = idle;
+  colors[ImGuiCol_Header] = color(SELECTION_BACKGROUND);
   colors[ImGuiCol_HeaderHovered] = hovered;
   colors[ImGuiCol_HeaderActive] = pressed;
   colors[ImGuiCol_ScrollbarBg] = color(CANVAS);
@@ -48,7 +48,7 @@ void apply_base_look(ImGuiStyle& style) {
   colors[ImGuiCol_CheckMark] = color(ACCENT);
   colors[ImGuiCol_Text] = color(TEXT_BRIGHT);
   colors[ImGuiCol_TextDisabled] = color(TEXT_DIM);
-  colors[ImGuiCol_TextSelectedBg] = color(rgb(110, 6, 46));
+  colors[ImGuiCol_TextSelectedBg] = color(SELECTION_BACKGROUND);
   colors[ImGuiCol_Separator] = color(OUTLINE);
   colors[ImGuiCol_SeparatorHovered] = color(OUTLINE_ACTIVE);
   colors[ImGuiCol_SeparatorActive] = color(ACCENT);

@@ -30,6 +30,7 @@ inline constexpr std::uint32_t GRID_BAR = rgb(36, 39, 44);
 inline constexpr std::uint32_t GRID_BEAT = rgb(24, 26, 30);
 inline constexpr std::uint32_t SECOND_VOICE = rgb(126, 167, 216);
 inline constexpr std::uint32_t PANEL_BACKGROUND = rgb(14, 15, 17);
+inline constexpr std::uint32_t SELECTION_BACKGROUND = rgb(110, 6, 46);
 
 // Indexed by Role: Statement, Answer, Departure, Return, Rest.
 inline constexpr std::array<std::uint32_t, 5> ROLE_COLORS = {

@@ -136,6 +136,10 @@ bool selectable_label(std::string_view label, bool selected, std::uint32_t color
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.end());
   const bool pressed = ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_None, size);
+  if (selected) {
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ACCENT, 3.0f, 0,
+                                        1.0f);
+  }
   log_item(label);
   ImGui::PopStyleColor();
   return pressed;
