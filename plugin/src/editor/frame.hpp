@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "editor/editor_state.hpp"
 #include "editor/style.hpp"
@@ -20,8 +21,15 @@ struct AuditionRequest {
 };
 
 // What the panels ask for during a frame; served after they are drawn.
+// A MIDI file to import as a motif or as the harmony; no path: ask with the file dialog.
+struct ImportRequest {
+  std::optional<std::string> path;
+  bool harmony = false;
+};
+
 struct FrameRequests {
   bool play_toggle = false;
+  std::optional<ImportRequest> import;
   HistoryRequest history = HistoryRequest::None;  // the last one raised wins
   std::optional<AuditionRequest> audition;
 };

@@ -56,8 +56,9 @@ void draw_header(Frame& frame) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (MARK_HEIGHT - subtitle_height) / 2 + 2);
   spaced_text(fonts, TextSize::Small, TEXT_DIM, "MOTIF STORYBOARD", SUBTITLE_SPACING);
 
-  // The key, scale, meter and tempo controls come here, 14 points after the subtitle.
   ImGui::SameLine(0.0f, 14.0f);
+  ImGui::SetCursorPosY(ImGui::GetStyle().WindowPadding.y + (MARK_HEIGHT - ImGui::GetFrameHeight()) / 2);
+  draw_session_controls(frame);
   draw_transport(frame, ImGui::GetStyle().WindowPadding.y + (MARK_HEIGHT - ImGui::GetFrameHeight()) / 2);
 }
 

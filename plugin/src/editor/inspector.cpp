@@ -43,7 +43,17 @@ void draw_bottom_panel(Frame& frame) {
     }
   }
   ImGui::Dummy(ImVec2(0, 2));
-  // The tabs' contents come with the settings panels.
+  switch (frame.state.bottom_tab) {
+    case BottomTab::Generation:
+      draw_generation_tab(frame);
+      break;
+    case BottomTab::Harmony:
+      draw_harmony_tab(frame);
+      break;
+    case BottomTab::SoundRoles:
+      draw_sound_roles_tab(frame);
+      break;
+  }
 }
 
 }  // namespace sorto::editor

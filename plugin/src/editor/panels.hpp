@@ -22,6 +22,13 @@ void draw_bottom_panel(Frame& frame);
 void draw_central_area(Frame& frame);
 void draw_block_inspector(Frame& frame, std::size_t index);
 
+// The key, scale, meter and tempo controls of the header.
+void draw_session_controls(Frame& frame);
+// The contents of the bottom panel's tabs.
+void draw_generation_tab(Frame& frame);
+void draw_harmony_tab(Frame& frame);
+void draw_sound_roles_tab(Frame& frame);
+
 // "{} blocks · {}/{} bars · {} · {} BPM" at the right of the status line.
 std::string status_summary(const Current& session);
 
