@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/item_log.hpp"
+#include "editor/motif_panels.hpp"
 #include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/timeline.hpp"
@@ -16,21 +17,10 @@
 namespace sorto::editor {
 namespace {
 
-constexpr std::string_view DEMO_STATUS = "Demo loaded: one motif told as an arc. Press Play.";
 constexpr std::string_view SEAM_HINT = "Click a seam to change how blocks join.";
 constexpr float WELCOME_BUTTONS_WIDTH = 220;
 
 float round_to_32nd(float value) { return std::round(value * 32.0f) / 32.0f; }
-
-void load_demo(Frame& frame) {
-  Current demo = demo_session();
-  frame.work.motifs = std::move(demo.motifs);
-  frame.work.blocks = std::move(demo.blocks);
-  frame.work.next_id = demo.next_id;
-  refresh_blocks(frame.work);
-  frame.state.selection = NoSelection{};
-  frame.state.set_status(DEMO_STATUS);
-}
 
 void draw_welcome(Frame& frame) {
   const ImVec2 available = ImGui::GetContentRegionAvail();
@@ -50,6 +40,8 @@ void draw_welcome(Frame& frame) {
   ImGui::Dummy(ImVec2(0, 10));
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                        round_to_32nd(std::max((available.x - WELCOME_BUTTONS_WIDTH) / 2, 0.0f)));
+  if (button("Import MIDI\u2026", true, ACCENT)) frame.requests.import = ImportRequest{std::nullopt, false};
+  ImGui::SameLine();
   if (button("Load the demo")) load_demo(frame);
 }
 
@@ -258,28 +250,6 @@ void draw_storyboard_roll(Frame& frame) {
       return;
     }
   }
-}
-
-// The selected motif's phrase; clicking its notes to lock them comes with the motif panel.
-void draw_motif_roll(Frame& frame, const Motif& motif) {
-  heading(frame.fonts, motif.name);
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const ImVec2 size = ImGui::GetContentRegionAvail();
-  if (size.x < 1 || size.y < 1) return;
-  ImGui::Dummy(size);
-  RollView view;
-  view.notes = motif.phrase.notes;
-  view.length = motif.phrase.length;
-  view.meter = frame.work.settings.meter;
-  const PitchRange range = pad_range(view.notes, LARGE_ROLL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
-  view.detailed = true;
-  view.role_mode = RoleMode::Solo;
-  const auto* playing =
-      frame.state.current_audition ? std::get_if<MotifSource>(&frame.state.current_audition->what) : nullptr;
-  if (frame.playing && playing != nullptr && playing->motif == motif.id) view.playhead = frame.playhead;
-  draw_roll(view, {origin.x, origin.y, origin.x + size.x, origin.y + size.y}, frame.fonts);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include "editor/item_log.hpp"
+#include "editor/motif_panels.hpp"
 #include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/widgets.hpp"
@@ -13,13 +14,13 @@ void draw_inspector(Frame& frame) {
     draw_block_inspector(frame, *index);
     return;
   }
-  // The motif inspector comes with the motif bin.
+  if (const Motif* motif = selected_motif(frame.state.selection, frame.work)) {
+    draw_motif_inspector(frame, *motif);
+    return;
+  }
   heading(frame.fonts, "INSPECTOR");
   help_text(frame.fonts, "Select a motif or a block.");
 }
-
-// The motif bin and the session's file controls come with their own work.
-void draw_left_panel(Frame&) {}
 
 void draw_bottom_panel(Frame& frame) {
   constexpr std::array<std::string_view, 3> TABS = {"GENERATION", "HARMONY", "SOUND ROLES"};

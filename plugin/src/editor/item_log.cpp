@@ -20,6 +20,10 @@ LogScope::~LogScope() {
   if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->leave();
 }
 
+void log_box(std::string_view label, const Box& box) {
+  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->add(label, box, true);
+}
+
 void log_item(std::string_view label, bool enabled) {
   auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData);
   if (log == nullptr) return;

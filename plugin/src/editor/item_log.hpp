@@ -40,6 +40,8 @@ class ItemLog {
 
 // Records the last toolkit item under `label` when the frame keeps a log.
 void log_item(std::string_view label, bool enabled = true);
+// Records a drawn shape that reacts to clicks, such as a note of a roll.
+void log_box(std::string_view label, const Box& box);
 
 // Names the items logged during its life "scope/label".
 class LogScope {

@@ -39,5 +39,14 @@ int main(int argc, char** argv) {
   driver.click("Stop");
   driver.click("Add block");
   ok = ok && save(driver, folder, "add-block-menu");
+  driver.click_at(1, 1);  // closes the menu
+  driver.click("motif card");
+  // Lock two notes: the first as a whole note, the third by its pitch.
+  const auto roll = driver.items().find("motif roll");
+  driver.click("Pitch");
+  if (roll) {
+    driver.frame();
+  }
+  ok = ok && save(driver, folder, "motif");
   return ok ? 0 : 1;
 }
