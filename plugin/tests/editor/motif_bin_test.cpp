@@ -135,13 +135,20 @@ TEST(MotifInspector, TypingANameIsOneUndoStep) {
   select_first_motif(driver);
   driver.click("motif name");
   driver.key(Key::End);
-  for (const char* piece : {" ", "\xC3\xA9", "t", "\xC3\x9F"}) {
+  // Space arrives as a key and as text, as a window delivers it.
+  driver.editor().push(InputEvent::key_down(Key::Space));
+  driver.editor().push(InputEvent::typed(" "));
+  driver.frame();
+  driver.editor().push(InputEvent::key_up(Key::Space));
+  for (const char* piece : {"\xC3\xA9", "t", "\xC3\x9F"}) {
     driver.editor().push(InputEvent::typed(piece));
     driver.frame();
   }
   EXPECT_EQ(driver.committed().motifs[0].name, "Demo motif \xC3\xA9t\xC3\x9F");
-  // Space typed into the field did not start playback.
-  EXPECT_FALSE(driver.state().current_audition.has_value());
+  EXPECT_FALSE(driver.state().current_audition.has_value());  // Space typed, nothing played
+  // Control+Z belongs to the field while it has the keyboard: the session's history is untouched.
+  driver.key(Key::Z, true);
+  EXPECT_EQ(driver.state().undo.size(), 1u);
   driver.click_at(1, 845);  // away from the field: the gesture ends
   EXPECT_EQ(driver.state().undo.size(), 1u);
   driver.click("Undo");
