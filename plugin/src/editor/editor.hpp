@@ -8,6 +8,7 @@
 #include "editor/input.hpp"
 #include "editor/item_log.hpp"
 #include "editor/style.hpp"
+#include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 
 struct ImGuiContext;
@@ -21,6 +22,8 @@ class EditorHost {
   virtual ~EditorHost() = default;
   // The committed session changed during a frame: advance and announce the host parameter.
   virtual void announce_session_change() = 0;
+  // The plug-in's runner of background file operations; none where files are out of reach.
+  virtual OperationRunner* operations() { return nullptr; }
 };
 
 struct FrameOutput {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "sorto/app/session_link.hpp"
+#include "sorto/performance.hpp"
+#include "sorto/phrase.hpp"
+#include "sorto/result.hpp"
+#include "sorto/story.hpp"
+
+namespace sorto {
+
+// What a file dialog is asked for; each has its title, filter and default extension.
+enum class DialogPurpose : std::uint8_t { SaveSession, LoadSession, ExportMidi, ImportMidi };
+
+struct DialogChoice {
+  std::string path;  // UTF-8
+};
+struct DialogCanceled {};
+using DialogOutcome = std::variant<DialogChoice, DialogCanceled, Failure>;
+
+// The system's open and save dialogs. `ask` blocks the calling (worker) thread until the user
+// chooses; `interrupt` may come from any other thread and makes a waiting `ask` return soon.
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  virtual DialogOutcome ask(DialogPurpose purpose) = 0;
+  virtual void interrupt() = 0;
+};
+
+// The platform's dialogs.
+std::unique_ptr<FileDialogs> make_system_file_dialogs();
+
+// The four background operations, each with copies of everything it needs.
+struct SaveSession {
+  Current session;
+};
+struct LoadSession {};
+struct ExportStory {
+  std::optional<std::string> path;  // typed by the user; none: ask with the dialog
+  Phrase timeline;                  // the rendered storyboard
+  PerformanceSettings performance;  // with its compensated_export flag
+  double tempo = 140;
+  Meter meter{};
+};
+struct ImportMidi {
+  std::optional<std::string> path;  // typed by the user (used as it is); none: ask with the dialog
+};
+using Operation = std::variant<SaveSession, LoadSession, ExportStory, ImportMidi>;
+
+// Runs one background file operation at a time on a "motif-worker" thread, which hands exactly
+// one JobResult back through the session link. Owned by the plug-in, so an operation outlives
+// the editor window that started it; destroying the runner interrupts a waiting dialog and
+// waits for the worker, so no thread of ours runs after it.
+class OperationRunner {
+ public:
+  OperationRunner(std::shared_ptr<SessionLink> link, std::unique_ptr<FileDialogs> dialogs);
+  ~OperationRunner();
+  OperationRunner(const OperationRunner&) = delete;
+  OperationRunner& operator=(const OperationRunner&) = delete;
+
+  // Claims the busy flag and starts the operation: "Wait for the current operation to
+  // finish." while another runs, or the system's text when no thread can be started.
+  Status run(Operation operation);
+};
+
+namespace messages {
+inline constexpr std::string_view OPERATION_RUNNING = "Wait for the current operation to finish.";
+inline constexpr std::string_view DIALOG_FAILED = "File dialog failed ({}). Enter a path instead.";
+}  // namespace messages
+
+}  // namespace sorto
