@@ -201,7 +201,7 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   item_log_.clear();
 
   ImGui::NewFrame();
-  const FrameOutcome outcome = run_frame(*link_, *state_, fonts_);
+  const FrameOutcome outcome = run_frame(*link_, *state_, fonts_, host_.operations());
   ImGui::Render();
   if (outcome.session_changed) host_.announce_session_change();
 

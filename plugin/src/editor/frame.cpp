@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "editor/generation_inputs.hpp"
+#include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/track_apply.hpp"
 #include "sorto/render.hpp"
@@ -156,6 +157,38 @@ void serve_audition(SessionLink& link, EditorState& state, AuditionRequest reque
   }
 }
 
+void report_start(EditorState& state, const Status& started) {
+  if (started.ok()) {
+    state.set_status("Working\u2026");
+  } else {
+    state.set_error(started.error());
+  }
+}
+
+// Step 15: import, export, save and load, in that order.
+void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner& operations,
+                         const FrameRequests& requests) {
+  if (requests.import) {
+    state.harmony_import = requests.import->harmony;
+    state.pending_import.reset();
+    report_start(state, operations.run(ImportMidi{requests.import->path}));
+  }
+  if (requests.export_story) {
+    const SessionSnapshot snapshot = link.snapshot();
+    Result<Phrase> timeline = render_storyboard(snapshot.session);
+    if (!timeline) {
+      state.set_error(timeline.error());
+    } else {
+      const Current& session = snapshot.session;
+      report_start(state,
+                   operations.run(ExportStory{requests.export_story->path, std::move(*timeline),
+                                              session.performance, session.tempo, session.settings.meter}));
+    }
+  }
+  if (requests.save) report_start(state, operations.run(SaveSession{link.snapshot().session}));
+  if (requests.load) report_start(state, operations.run(LoadSession{}));
+}
+
 }  // namespace
 
 void push_undo(EditorState& state, Current session) {
@@ -164,7 +197,8 @@ void push_undo(EditorState& state, Current session) {
   state.redo.clear();
 }
 
-FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts) {
+FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts,
+                       OperationRunner* operations) {
   const std::uint64_t revision_at_start = link.session_revision();
 
   handle_job_result(link, state);
@@ -200,8 +234,11 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
     commit_work(link, frame, before);
   }
 
+  draw_track_chooser(link, state);
+
   if (frame.requests.play_toggle) serve_play_toggle(link, frame);
   if (frame.requests.audition) serve_audition(link, state, std::move(*frame.requests.audition));
+  if (operations != nullptr) serve_file_requests(link, state, *operations, frame.requests);
 
   FrameOutcome outcome;
   const bool playing = link.playing.load(std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 
 #include "editor/editor_state.hpp"
 #include "editor/style.hpp"
+#include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 
 namespace sorto::editor {
@@ -27,9 +28,17 @@ struct ImportRequest {
   bool harmony = false;
 };
 
+// The storyboard to a MIDI file; no path: ask with the file dialog.
+struct ExportRequest {
+  std::optional<std::string> path;
+};
+
 struct FrameRequests {
   bool play_toggle = false;
   std::optional<ImportRequest> import;
+  std::optional<ExportRequest> export_story;
+  bool save = false;
+  bool load = false;
   HistoryRequest history = HistoryRequest::None;  // the last one raised wins
   std::optional<AuditionRequest> audition;
 };
@@ -53,7 +62,9 @@ struct FrameOutcome {
 };
 
 // One frame of the editor: between the toolkit's NewFrame and Render.
-FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts);
+// `operations` serves the file requests; without it they are dropped.
+FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts,
+                       OperationRunner* operations);
 
 // The panels of the window in their layout order; they edit frame.work and raise requests.
 void draw_panels(Frame& frame);

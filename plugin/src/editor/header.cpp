@@ -10,15 +10,17 @@ namespace {
 
 constexpr float PLAY_MIN_WIDTH = 64;
 constexpr std::string_view PLAY_TOOLTIP = "Play the storyboard (Space).";
+constexpr std::string_view EXPORT_LABEL = "Export MIDI\u2026";
 
-// Play, Loop, Undo and Redo at the right end of the header.
+// Play, Loop, Undo, Redo and "Export MIDI…" at the right end of the header.
 void draw_transport(Frame& frame, float top) {
   EditorState& state = frame.state;
   const ImGuiStyle& style = ImGui::GetStyle();
   const bool has_blocks = !frame.work.blocks.empty();
   const std::string_view play_label = frame.playing ? "Stop" : "Play";
   const float widths = std::max(PLAY_MIN_WIDTH, button_width(play_label)) + button_width("Loop") +
-                       button_width("Undo") + button_width("Redo") + 3 * style.ItemSpacing.x;
+                       button_width("Undo") + button_width("Redo") + button_width(EXPORT_LABEL) +
+                       4 * style.ItemSpacing.x;
   ImGui::SameLine();
   ImGui::SetCursorPos(
       ImVec2(std::max(ImGui::GetWindowContentRegionMax().x - widths, ImGui::GetCursorPosX()), top));
@@ -34,6 +36,9 @@ void draw_transport(Frame& frame, float top) {
   if (button("Undo", !state.undo.empty())) frame.requests.history = HistoryRequest::Undo;
   ImGui::SameLine();
   if (button("Redo", !state.redo.empty())) frame.requests.history = HistoryRequest::Redo;
+  ImGui::SameLine();
+  if (button(EXPORT_LABEL, has_blocks)) frame.requests.export_story = ExportRequest{};
+  item_tooltip("Write the whole storyboard as a MIDI file to drag into the playlist.");
 }
 
 }  // namespace

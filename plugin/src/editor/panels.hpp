@@ -22,6 +22,9 @@ void draw_bottom_panel(Frame& frame);
 void draw_central_area(Frame& frame);
 void draw_block_inspector(Frame& frame, std::size_t index);
 
+// The window that picks the track of a pending import, drawn after the commit.
+void draw_track_chooser(SessionLink& link, EditorState& state);
+
 // The key, scale, meter and tempo controls of the header.
 void draw_session_controls(Frame& frame);
 // The contents of the bottom panel's tabs.
