@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "editor/curve_editing.hpp"
 #include "editor/item_log.hpp"
@@ -142,14 +141,16 @@ void draw_curve_preview(const ControllerCurve& curve, std::uint32_t color) {
   const float bottom = min.y + PREVIEW_HEIGHT;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddRectFilled(min, ImVec2(min.x + width, bottom), CANVAS, PREVIEW_ROUNDING);
-  std::vector<ImVec2> line;
-  line.reserve(curve.points.size());
-  for (const CurvePoint& point : curve.points) {
-    line.emplace_back(min.x + width * static_cast<float>(point.position) / CURVE_END,
-                      bottom - PREVIEW_HEIGHT * static_cast<float>(point.value) /
-                                   static_cast<float>(CONTROLLER_VALUE_RANGE.high));
+  // A checked curve has at most MAX_CURVE_POINTS points; the array spares a heap list per frame.
+  std::array<ImVec2, MAX_CURVE_POINTS> line;
+  const std::size_t count = std::min(curve.points.size(), line.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const CurvePoint& point = curve.points[i];
+    line[i] = ImVec2(min.x + width * static_cast<float>(point.position) / CURVE_END,
+                     bottom - PREVIEW_HEIGHT * static_cast<float>(point.value) /
+                                  static_cast<float>(CONTROLLER_VALUE_RANGE.high));
   }
-  draw->AddPolyline(line.data(), static_cast<int>(line.size()), color, ImDrawFlags_None, CURVE_THICKNESS);
+  draw->AddPolyline(line.data(), static_cast<int>(count), color, ImDrawFlags_None, CURVE_THICKNESS);
 }
 
 void position_drag(WrappingRow& row, ControllerCurve& curve, std::size_t index) {
