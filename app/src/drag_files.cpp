@@ -41,7 +41,8 @@ std::string drag_file_stem(std::string_view text) {
   return stem.empty() ? std::string("Sorto") : stem;
 }
 
-Result<std::string> write_drag_file(const std::string& folder, std::string_view stem, std::string_view bytes) {
+Result<std::string> write_drag_file(const std::string& folder, std::string_view stem,
+                                    std::string_view bytes) {
   const std::string safe = drag_file_stem(stem);
   for (int attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
     const std::string name = attempt == 1 ? safe + ".mid" : fill("{} {}.mid", safe, attempt);

@@ -27,7 +27,8 @@ Result<std::string> make_private_folder(std::string_view name) {
     return fail(fill(messages::CANNOT_CREATE, path, std::strerror(errno)));
   }
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return fail(fill(messages::CANNOT_CREATE, path, std::strerror(errno)));
+  if (::lstat(path.c_str(), &info) != 0)
+    return fail(fill(messages::CANNOT_CREATE, path, std::strerror(errno)));
   if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0077) != 0) {
     return fail(fill(messages::CANNOT_CREATE, path, std::strerror(EPERM)));
   }

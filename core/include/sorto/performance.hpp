@@ -21,6 +21,26 @@ inline constexpr std::array<std::string_view, 4> ROLE_MODE_LABELS = {
 
 inline constexpr std::size_t MAX_VOICE_NAME = 48;
 
+// An inclusive range of whole numbers; the validation and the editor's widgets share these.
+struct IntRange {
+  int low;
+  int high;
+  constexpr bool holds(int value) const { return value >= low && value <= high; }
+};
+inline constexpr IntRange CHANNEL_RANGE{0, 15};  // zero-based MIDI channel
+inline constexpr IntRange TRANSPOSE_RANGE{-24, 24};
+inline constexpr IntRange GATE_RANGE{10, 200};      // percent
+inline constexpr IntRange VELOCITY_RANGE{1, 200};   // percent
+inline constexpr IntRange ATTACK_MS_RANGE{0, 500};  // milliseconds
+inline constexpr IntRange RELEASE_MS_RANGE{0, 2000};
+inline constexpr IntRange CC_RANGE{1, 119};  // less the pedal and bank controllers
+inline constexpr IntRange CONTROLLER_VALUE_RANGE{0, 127};
+
+// A curve runs from position 0 to CURVE_END thousandths of the timeline.
+inline constexpr std::uint16_t CURVE_END = 1000;
+inline constexpr std::size_t MIN_CURVE_POINTS = 2;
+inline constexpr std::size_t MAX_CURVE_POINTS = 16;
+
 struct CurvePoint {
   std::uint16_t position = 0;  // thousandths of the timeline, 0..1000
   std::uint8_t value = 0;

@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "editor/panels.hpp"
 #include "editor_driver.hpp"
 #include "sorto/story.hpp"
 
 using sorto::editor::testing::EditorDriver;
 
 namespace {
+
+constexpr float WIDTH = 1100;
+constexpr float HEIGHT = 850;
 
 bool save(EditorDriver& driver, const std::string& folder, const char* name) {
   const std::string path = folder + "/" + name + ".png";
@@ -20,6 +24,31 @@ bool save(EditorDriver& driver, const std::string& folder, const char* name) {
   return true;
 }
 
+// Two roles that answer each other, each with a controller curve of several points.
+sorto::Current with_sound_roles(sorto::Current session) {
+  sorto::PerformanceSettings& performance = session.performance;
+  performance.mode = sorto::RoleMode::CallResponse;
+  sorto::ControllerCurve& primary = performance.voices[0].controller;
+  primary.enabled = true;
+  primary.cc = 74;
+  primary.points = {{0, 20}, {180, 96}, {420, 60}, {700, 127}, {1000, 10}};
+  sorto::VoiceProfile& answer = performance.voices[1];
+  answer.transpose = -12;
+  answer.gate = 85;
+  answer.attack_ms = 12;
+  answer.controller.enabled = true;
+  sorto::curve_shape(answer.controller, sorto::CurveShape::Pulse);
+  return session;
+}
+
+// Scrolls the bottom panel by wheel notches (negative: down).
+void scroll_bottom_panel(EditorDriver& driver, float notches) {
+  const float top = HEIGHT - sorto::editor::STATUS_BAR_HEIGHT - sorto::editor::BOTTOM_PANEL_HEIGHT;
+  driver.editor().push(sorto::editor::InputEvent::pointer(WIDTH / 2, top + 8));
+  driver.editor().push(sorto::editor::InputEvent::wheel(0, notches));
+  driver.frame();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = argv[1];
-  EditorDriver driver;
+  EditorDriver driver(WIDTH, HEIGHT);
   driver.frame();
   bool ok = save(driver, folder, "welcome");
   driver.click("Load the demo");
@@ -41,12 +70,16 @@ int main(int argc, char** argv) {
   ok = ok && save(driver, folder, "add-block-menu");
   driver.click_at(1, 1);  // closes the menu
   driver.click("motif card");
-  // Lock two notes: the first as a whole note, the third by its pitch.
-  const auto roll = driver.items().find("motif roll");
+  driver.click("motif note", 0);  // a whole note
   driver.click("Pitch");
-  if (roll) {
-    driver.frame();
-  }
+  driver.click("motif note", 2);  // a pitch
   ok = ok && save(driver, folder, "motif");
+  driver.install(with_sound_roles(driver.committed()));
+  driver.click("SOUND ROLES");
+  ok = ok && save(driver, folder, "sound-roles");
+  scroll_bottom_panel(driver, -2);
+  ok = ok && save(driver, folder, "sound-roles-primary-curve");
+  scroll_bottom_panel(driver, -20);
+  ok = ok && save(driver, folder, "sound-roles-answer");
   return ok ? 0 : 1;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace sorto::editor {
+
+// A single-line text field of `width` points on `value` that holds at most `max_scalars`
+// Unicode scalar values, typed or pasted. Logged under `label`; true when the text changed.
+bool text_field(std::string_view label, std::string& value, std::size_t max_scalars, float width);
+
+}  // namespace sorto::editor
