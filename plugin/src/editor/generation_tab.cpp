@@ -66,8 +66,10 @@ void register_drag(std::string_view name, std::uint8_t& pitch) {
 
 template <class Value>
 void choice_labels(const std::array<std::string_view, 2>& labels, Value& value) {
+  // A selectable's highlight reaches half the item spacing past its text; twice the spacing
+  // keeps a gap between the two highlights.
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i > 0) ImGui::SameLine();
+    if (i > 0) ImGui::SameLine(0, 2 * ImGui::GetStyle().ItemSpacing.x);
     const bool selected = static_cast<std::size_t>(value) == i;
     if (selectable_label(labels[i], selected, TEXT_BRIGHT)) value = static_cast<Value>(i);
   }

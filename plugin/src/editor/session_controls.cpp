@@ -6,7 +6,6 @@
 
 #include "editor/panels.hpp"
 #include "editor/setting_widgets.hpp"
-#include "editor/widgets.hpp"
 #include "sorto/session_json.hpp"
 
 namespace sorto::editor {
@@ -48,10 +47,10 @@ void draw_meter(Settings& settings) {
   std::transform(METERS.begin(), METERS.end(), texts.begin(), meter_label);
   std::array<std::string_view, METERS.size()> labels{};
   std::copy(texts.begin(), texts.end(), labels.begin());
-  if (const auto chosen = choice_box("Meter", meter_label(settings.meter), labels, METER_WIDTH)) {
+  if (const auto chosen = choice_box("Meter", meter_label(settings.meter), labels, METER_WIDTH,
+                                     "Time signature of the whole storyboard.")) {
     settings.meter = METERS[*chosen];
   }
-  item_tooltip("Time signature of the whole storyboard.");
 }
 
 void draw_tempo(Current& work) {

@@ -91,27 +91,30 @@ void log_shown(std::string_view name, std::string_view shown) {
 }
 
 std::optional<std::size_t> choice_box(std::string_view name, std::string_view shown,
-                                      std::span<const std::string_view> labels, float width) {
-  std::optional<std::size_t> chosen;
+                                      std::span<const std::string_view> labels, float width,
+                                      std::string_view tooltip) {
   const std::string id = hidden_id(name);
   const TerminatedText preview(shown);
   ImGui::SetNextItemWidth(width);
   const ImGuiComboFlags flags = width < ARROW_MIN_WIDTH ? ImGuiComboFlags_NoArrowButton : 0;
-  const bool open = ImGui::BeginCombo(id.c_str(), preview.c_str(), flags | ImGuiComboFlags_HeightLarge);
-  outline_last_item();
-  log_item(name);
-  log_shown(name, shown);
-  if (open) {
-    const LogScope scope(name);
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-      const TerminatedText label(labels[i]);
-      ImGui::PushID(static_cast<int>(i));
-      if (ImGui::Selectable(label.c_str(), labels[i] == shown)) chosen = i;
-      log_item(labels[i]);
-      ImGui::PopID();
-    }
-    ImGui::EndCombo();
+  if (!ImGui::BeginCombo(id.c_str(), preview.c_str(), flags | ImGuiComboFlags_HeightLarge)) {
+    outline_last_item();
+    log_item(name);
+    log_shown(name, shown);
+    if (!tooltip.empty()) item_tooltip(tooltip);
+    return std::nullopt;
   }
+  // Open, the last item is the list's window: the box keeps its plain outline meanwhile.
+  std::optional<std::size_t> chosen;
+  const LogScope scope(name);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const TerminatedText label(labels[i]);
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::Selectable(label.c_str(), labels[i] == shown)) chosen = i;
+    log_item(labels[i]);
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
   return chosen;
 }
 

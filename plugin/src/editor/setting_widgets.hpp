@@ -11,10 +11,11 @@ namespace sorto::editor {
 // Widgets for the session's settings. Each is logged under `name`; what a box or drag value
 // shows is also logged as "name: shown", so scripted input can read it back.
 
-// A combo box `width` points wide showing `shown`; its list offers `labels` in order, logged
-// as "name/label". Returns the index of the entry the user chose.
+// A combo box `width` points wide showing `shown`, with an optional tooltip; its list offers
+// `labels` in order, logged as "name/label". Returns the index of the entry the user chose.
 std::optional<std::size_t> choice_box(std::string_view name, std::string_view shown,
-                                      std::span<const std::string_view> labels, float width);
+                                      std::span<const std::string_view> labels, float width,
+                                      std::string_view tooltip = {});
 
 // Drag values that never leave [min, max], also when a value is typed after Control+click.
 // `format` is the toolkit's printf format of the shown value. True when the value changed.
