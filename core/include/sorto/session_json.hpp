@@ -45,6 +45,10 @@ struct LegacySession {
   std::vector<Gesture> gestures;
 };
 
+// The tempo range of a session, in beats per minute.
+inline constexpr double MIN_TEMPO = 30.0;
+inline constexpr double MAX_TEMPO = 300.0;
+
 // Validated, compact document bytes.
 Result<std::string> encode_session(const Current& session);
 // The document bytes without validation or size check (the host state keeps whatever is committed).

@@ -1,7 +1,121 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "editor/item_log.hpp"
+#include "editor/note_names.hpp"
 #include "editor/panels.hpp"
+#include "editor/setting_widgets.hpp"
+#include "editor/widgets.hpp"
 
 namespace sorto::editor {
+namespace {
 
-void draw_generation_tab(Frame&) {}
+constexpr float COLUMN_GAP = 14;
+constexpr float ROW_GAP = 8;
+constexpr float REACH_WIDTH = 160;
+constexpr float REGISTER_WIDTH = 56;
+constexpr float SEED_WIDTH = 220;
+constexpr float REGISTER_SPEED = 0.25f;
+constexpr float SEED_SPEED = 0.25f;
+constexpr int MAX_VARIATION = 100;
+constexpr int MAX_PITCH = 127;
+
+constexpr std::string_view KEPT_HELP =
+    "Reach sets how far options move from the motif. Kept blocks ignore changes made here.";
+constexpr std::string_view MIDI_HELP =
+    "Route Sorto's MIDI output to a synth. Sound roles choose the channels; the internal voice is muted.";
+
+constexpr std::array<std::string_view, 4> ROW_LABELS = {"Reach", "Ending", "Takes", "Audition"};
+
+void dim_label(std::string_view label) {
+  ImGui::PushStyleColor(ImGuiCol_Text, TEXT_DIM);
+  ImGui::TextUnformatted(label.data(), label.data() + label.size());
+  ImGui::PopStyleColor();
+}
+
+// The row's label in the first column, the widgets after it in the second.
+void row_label(std::string_view label, float column_x) {
+  ImGui::AlignTextToFramePadding();
+  dim_label(label);
+  ImGui::SameLine(column_x);
+}
+
+void draw_reach_row(Settings& settings) {
+  int variation = settings.variation;
+  if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH)) {
+    settings.variation = static_cast<std::uint8_t>(variation);
+  }
+  ImGui::SameLine();
+  check_box("Keep groove", settings.preserve_rhythm);
+  ImGui::SameLine();
+  check_box("Keep contour", settings.preserve_contour);
+}
+
+// A drag value on one end of the register, shown as a note name.
+void register_drag(std::string_view name, std::uint8_t& pitch) {
+  const std::string shown = note_name(pitch);
+  int value = pitch;
+  // The note name is the whole format: the toolkit prints it as it is.
+  if (drag_int(name, value, 0, MAX_PITCH, REGISTER_SPEED, shown.c_str(), REGISTER_WIDTH)) {
+    pitch = static_cast<std::uint8_t>(value);
+  }
+}
+
+template <class Value>
+void choice_labels(const std::array<std::string_view, 2>& labels, Value& value) {
+  // A selectable's highlight reaches half the item spacing past its text; twice the spacing
+  // keeps a gap between the two highlights.
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i > 0) ImGui::SameLine(0, 2 * ImGui::GetStyle().ItemSpacing.x);
+    const bool selected = static_cast<std::size_t>(value) == i;
+    if (selectable_label(labels[i], selected, TEXT_BRIGHT)) value = static_cast<Value>(i);
+  }
+}
+
+void draw_ending_row(Settings& settings) {
+  choice_labels(ENDING_LABELS, settings.ending);
+  ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 12);
+  dim_label("Register");
+  ImGui::SameLine();
+  register_drag("Register low", settings.low);
+  ImGui::SameLine();
+  dim_label("to");
+  ImGui::SameLine();
+  register_drag("Register high", settings.high);
+}
+
+void draw_takes_row(Current& work) {
+  drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH);
+  ImGui::SameLine();
+  if (button("New takes everywhere")) new_takes_everywhere(work);
+  item_tooltip("Fresh options for every block that is not kept.");
+}
+
+}  // namespace
+
+void draw_generation_tab(Frame& frame) {
+  Current& work = frame.work;
+  float label_width = 0;
+  for (std::string_view label : ROW_LABELS) {
+    label_width = std::max(label_width, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
+  }
+  const float column_x = ImGui::GetCursorPosX() + label_width + COLUMN_GAP;
+
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, ROW_GAP));
+  row_label(ROW_LABELS[0], column_x);
+  draw_reach_row(work.settings);
+  row_label(ROW_LABELS[1], column_x);
+  draw_ending_row(work.settings);
+  row_label(ROW_LABELS[2], column_x);
+  draw_takes_row(work);
+  row_label(ROW_LABELS[3], column_x);
+  choice_labels(AUDITION_LABELS, work.audition);
+  ImGui::PopStyleVar();
+
+  help_text(frame.fonts, work.audition == Audition::Midi ? MIDI_HELP : KEPT_HELP);
+}
 
 }  // namespace sorto::editor

@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <string>
+
 namespace sorto::editor::testing {
+
+Current refreshed_demo() {
+  Current session = demo_session();
+  refresh_blocks(session);
+  return session;
+}
 
 EditorDriver::EditorDriver(float width, float height)
     : link_(std::make_shared<SessionLink>()), width_(width), height_(height) {
@@ -69,6 +77,21 @@ void EditorDriver::key(Key key, bool control, bool shift) {
   editor_->push(InputEvent::key_up(key));
   editor_->push(InputEvent::modifiers(false, false));
   frame();
+}
+
+void EditorDriver::type_into(std::string_view label, std::string_view text) {
+  const auto [x, y] = centre_of(label);
+  editor_->push(InputEvent::modifiers(true, false));
+  click_at(x, y);
+  editor_->push(InputEvent::modifiers(false, false));
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t end = begin + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    editor_->push(InputEvent::typed(std::string(text.substr(begin, end - begin))));
+    frame();
+    begin = end;
+  }
 }
 
 Picture EditorDriver::picture() {

@@ -12,6 +12,9 @@
 
 namespace sorto::editor::testing {
 
+// The demo session with every block's options generated.
+Current refreshed_demo();
+
 // Counts the editor's announcements of a changed session.
 class RecordingHost : public EditorHost {
  public:
@@ -48,6 +51,9 @@ class EditorDriver {
   // Presses at one point, moves in steps to another and releases: one dragging gesture.
   void drag(float from_x, float from_y, float to_x, float to_y, int steps = 4);
   void key(Key key, bool control = false, bool shift = false);
+  // Control+click on a drag value or slider and type `text` over its value, one character a
+  // frame as a person types; Enter or Escape ends it.
+  void type_into(std::string_view label, std::string_view text);
 
   // One more frame, painted without GL.
   Picture picture();

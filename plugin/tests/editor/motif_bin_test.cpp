@@ -10,12 +10,6 @@ namespace {
 
 using testing::EditorDriver;
 
-Current demo() {
-  Current session = demo_session();
-  refresh_blocks(session);
-  return session;
-}
-
 // Selects the first motif of the bin and draws its inspector and roll.
 void select_first_motif(EditorDriver& driver) {
   driver.click("motif card");
@@ -49,7 +43,7 @@ TEST(MotifBin, DemoLoadsAStoryboardIntoAnEmptyBinAndAddsAMotifOtherwise) {
 
 TEST(MotifBin, AFullBinRefusesTheDemo) {
   EditorDriver driver;
-  Current session = demo();
+  Current session = testing::refreshed_demo();
   while (session.motifs.size() < MAX_MOTIFS) {
     ASSERT_TRUE(add_motif(session, "Copy", session.motifs[0].phrase).ok());
   }
@@ -62,7 +56,7 @@ TEST(MotifBin, AFullBinRefusesTheDemo) {
 }
 
 TEST(MotifBin, ThumbnailsShareTheLongestMotifsTimeScale) {
-  Current session = demo();  // a 2-bar motif
+  Current session = testing::refreshed_demo();  // a 2-bar motif
   Phrase four_bars = session.motifs[0].phrase;
   four_bars.length = 4 * 3840;
   ASSERT_TRUE(add_motif(session, "Long", four_bars).ok());
@@ -86,7 +80,7 @@ TEST(MotifRoll, AClickTogglesOnlyTheLockModesFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     EditorDriver driver;
-    Current session = demo();
+    Current session = testing::refreshed_demo();
     // The second note carries every flag; the mode's flag goes off and on, the others stay.
     Note& note = session.motifs[0].phrase.notes[1];
     note.locked = note.pitch_locked = note.rhythm_locked = true;
@@ -111,7 +105,7 @@ TEST(MotifRoll, AClickTogglesOnlyTheLockModesFlag) {
 
 TEST(MotifRoll, LocksRegenerateAndClearLocksEmptiesThem) {
   EditorDriver driver;
-  driver.install(demo());
+  driver.install(testing::refreshed_demo());
   driver.frame();
   select_first_motif(driver);
   EXPECT_FALSE(driver.enabled("Clear locks"));
@@ -130,7 +124,7 @@ TEST(MotifRoll, LocksRegenerateAndClearLocksEmptiesThem) {
 
 TEST(MotifInspector, TypingANameIsOneUndoStep) {
   EditorDriver driver;
-  driver.install(demo());
+  driver.install(testing::refreshed_demo());
   driver.frame();
   select_first_motif(driver);
   driver.click("motif name");
@@ -157,7 +151,7 @@ TEST(MotifInspector, TypingANameIsOneUndoStep) {
 
 TEST(MotifInspector, NamesStopAt60Characters) {
   EditorDriver driver;
-  driver.install(demo());
+  driver.install(testing::refreshed_demo());
   driver.frame();
   select_first_motif(driver);
   driver.click("motif name");
@@ -169,7 +163,7 @@ TEST(MotifInspector, NamesStopAt60Characters) {
 
 TEST(MotifInspector, RenamingWhilePlayingChangesNothingHeard) {
   EditorDriver driver;
-  driver.install(demo());
+  driver.install(testing::refreshed_demo());
   driver.frame();
   driver.click("Play");
   driver.play_audio(2);
@@ -185,7 +179,7 @@ TEST(MotifInspector, RenamingWhilePlayingChangesNothingHeard) {
 
 TEST(MotifInspector, AddToStoryboardAndItsBarLimit) {
   EditorDriver driver;
-  Current session = demo();  // 8 bars of a 2-bar motif
+  Current session = testing::refreshed_demo();  // 8 bars of a 2-bar motif
   driver.install(session);
   driver.frame();
   select_first_motif(driver);
@@ -214,7 +208,7 @@ TEST(MotifInspector, AddToStoryboardAndItsBarLimit) {
 
 TEST(MotifInspector, RemoveMotifKeepsRestBlocks) {
   EditorDriver driver;
-  Current session = demo();
+  Current session = testing::refreshed_demo();
   ASSERT_TRUE(add_block(session, 4, session.motifs[0].id, Role::Rest, 1).ok());
   refresh_blocks(session);
   driver.install(session);
@@ -229,7 +223,7 @@ TEST(MotifInspector, RemoveMotifKeepsRestBlocks) {
 
 TEST(MotifInspector, BuildFromThisMotifUsesTheChosenTemplate) {
   EditorDriver driver;
-  driver.install(demo());
+  driver.install(testing::refreshed_demo());
   driver.frame();
   select_first_motif(driver);
   driver.click("template");

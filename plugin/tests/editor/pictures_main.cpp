@@ -69,6 +69,20 @@ int main(int argc, char** argv) {
   driver.click("Add block");
   ok = ok && save(driver, folder, "add-block-menu");
   driver.click_at(1, 1);  // closes the menu
+  driver.click("GENERATION");
+  ok = ok && save(driver, folder, "generation");
+  driver.click("Scale");
+  ok = ok && save(driver, folder, "scale-menu");
+  driver.click("Scale/Major");
+  driver.click("HARMONY");
+  driver.click("Progression");
+  ok = ok && save(driver, folder, "harmony");
+  driver.click("chord-quality", 1);
+  ok = ok && save(driver, folder, "chord-quality-menu");
+  driver.click("chord-quality/Minor 7");
+  driver.click("chord-root", 2);
+  driver.click("chord-root/C♯");
+  ok = ok && save(driver, folder, "harmony-edited");
   driver.click("motif card");
   driver.click("motif note", 0);  // a whole note
   driver.click("Pitch");

@@ -10,11 +10,7 @@ namespace {
 
 using testing::EditorDriver;
 
-Current demo() {
-  Current session = demo_session();
-  refresh_blocks(session);
-  return session;
-}
+Current demo() { return testing::refreshed_demo(); }
 
 TEST(PadRange, CentresShortSpansAndStaysInsideMidi) {
   struct Case {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace sorto::editor {
+
+// Widgets for the session's settings. Each is logged under `name`; what a box or drag value
+// shows is also logged as "name: shown", so scripted input can read it back.
+
+// A combo box `width` points wide showing `shown`, with an optional tooltip; its list offers
+// `labels` in order, logged as "name/label". Returns the index of the entry the user chose.
+std::optional<std::size_t> choice_box(std::string_view name, std::string_view shown,
+                                      std::span<const std::string_view> labels, float width,
+                                      std::string_view tooltip = {});
+
+// Drag values that never leave [min, max], also when a value is typed after Control+click.
+// `format` is the toolkit's printf format of the shown value. True when the value changed.
+bool drag_int(std::string_view name, int& value, int min, int max, float speed, const char* format,
+              float width);
+bool drag_double(std::string_view name, double& value, double min, double max, float speed,
+                 const char* format, float width);
+// Over every unsigned 64-bit value, without losing precision.
+bool drag_u64(std::string_view name, std::uint64_t& value, float speed, const char* format, float width);
+
+// A slider in whole steps over [min, max], clamped the same way.
+bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width);
+
+// A check box writing `value`; true when clicked.
+bool check_box(std::string_view name, bool& value);
+
+// Logs the last item's shown text as "name: shown".
+void log_shown(std::string_view name, std::string_view shown);
+
+}  // namespace sorto::editor
