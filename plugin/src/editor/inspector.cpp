@@ -44,17 +44,20 @@ void draw_bottom_panel(Frame& frame) {
     }
   }
   ImGui::Dummy(ImVec2(0, 2));
-  switch (frame.state.bottom_tab) {
-    case BottomTab::Generation:
-      draw_generation_tab(frame);
-      break;
-    case BottomTab::Harmony:
-      draw_harmony_tab(frame);
-      break;
-    case BottomTab::SoundRoles:
-      draw_sound_roles_tab(frame);
-      break;
-  }
+  // The tab row stays where it is; only the selected tab's content scrolls.
+  const bool content_shown = ImGui::BeginChild("tab content", ImVec2(0, 0), false);
+  if (content_shown) switch (frame.state.bottom_tab) {
+      case BottomTab::Generation:
+        draw_generation_tab(frame);
+        break;
+      case BottomTab::Harmony:
+        draw_harmony_tab(frame);
+        break;
+      case BottomTab::SoundRoles:
+        draw_sound_roles_tab(frame);
+        break;
+    }
+  ImGui::EndChild();
 }
 
 }  // namespace sorto::editor

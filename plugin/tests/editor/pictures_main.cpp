@@ -44,7 +44,7 @@ sorto::Current with_sound_roles(sorto::Current session) {
 // Scrolls the bottom panel by wheel notches (negative: down).
 void scroll_bottom_panel(EditorDriver& driver, float notches) {
   const float top = HEIGHT - sorto::editor::STATUS_BAR_HEIGHT - sorto::editor::BOTTOM_PANEL_HEIGHT;
-  driver.editor().push(sorto::editor::InputEvent::pointer(WIDTH / 2, top + 8));
+  driver.editor().push(sorto::editor::InputEvent::pointer(WIDTH / 2, top + 40));
   driver.editor().push(sorto::editor::InputEvent::wheel(0, notches));
   driver.frame();
 }

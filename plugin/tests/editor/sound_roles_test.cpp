@@ -43,9 +43,9 @@ Current with_curve(std::vector<CurvePoint> points) {
 void reveal(EditorDriver& driver, std::string_view label, std::size_t n = 0) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     const auto item = driver.items().find(label, n);
-    if (item && item->box.top >= PANEL_TOP && item->box.bottom <= PANEL_BOTTOM) return;
+    if (item && item->box.top >= PANEL_TOP + 30 && item->box.bottom <= PANEL_BOTTOM) return;
     const bool below = !item || item->box.bottom > PANEL_BOTTOM;
-    driver.editor().push(InputEvent::pointer(WINDOW_WIDTH / 2, PANEL_TOP + 8));
+    driver.editor().push(InputEvent::pointer(WINDOW_WIDTH / 2, PANEL_TOP + 40));
     driver.editor().push(InputEvent::wheel(0, below ? -1.0f : 1.0f));
     driver.frame();
   }
