@@ -10,25 +10,27 @@ VoiceProfile default_voice(std::string name, std::uint8_t channel) {
   VoiceProfile voice;
   voice.name = std::move(name);
   voice.channel = channel;
-  voice.controller = ControllerCurve{false, 1, 0, {{0, 0}, {1000, 127}}};
+  voice.controller = ControllerCurve{false, 1, 0, {{0, 0}, {CURVE_END, 127}}};
   return voice;
 }
 
 bool patch_fits(const VoiceProfile& voice) {
-  return count_scalars(voice.name) <= MAX_VOICE_NAME && voice.channel <= 15 && voice.transpose >= -24 &&
-         voice.transpose <= 24 && voice.gate >= 10 && voice.gate <= 200 && voice.velocity >= 1 &&
-         voice.velocity <= 200 && voice.attack_ms <= 500 && voice.release_ms <= 2000;
+  return count_scalars(voice.name) <= MAX_VOICE_NAME && voice.channel <= 15 &&
+         voice.transpose >= -MAX_TRANSPOSE && voice.transpose <= MAX_TRANSPOSE && voice.gate >= MIN_GATE &&
+         voice.gate <= MAX_GATE && voice.velocity >= MIN_VELOCITY_SCALE &&
+         voice.velocity <= MAX_VELOCITY_SCALE && voice.attack_ms <= MAX_ATTACK_MS &&
+         voice.release_ms <= MAX_RELEASE_MS;
 }
 
 bool controller_fits(const ControllerCurve& curve) {
   const bool reserved = curve.cc == 32 || curve.cc == 64 || curve.cc == 66 || curve.cc == 69;
-  return curve.cc >= 1 && curve.cc <= 119 && !reserved && curve.rest <= 127;
+  return curve.cc >= 1 && curve.cc <= MAX_CONTROLLER && !reserved && curve.rest <= 127;
 }
 
 bool points_fit(const ControllerCurve& curve) {
   const auto& points = curve.points;
-  if (points.size() < 2 || points.size() > 16) return false;
-  if (points.front().position != 0 || points.back().position != 1000) return false;
+  if (points.size() < MIN_CURVE_POINTS || points.size() > MAX_CURVE_POINTS) return false;
+  if (points.front().position != 0 || points.back().position != CURVE_END) return false;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (points[i].value > 127) return false;
     if (i > 0 && points[i].position <= points[i - 1].position) return false;

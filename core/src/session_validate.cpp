@@ -9,9 +9,6 @@ namespace sorto {
 
 namespace {
 
-constexpr double MIN_TEMPO = 30.0;
-constexpr double MAX_TEMPO = 300.0;
-
 // Ids of motifs and blocks seen so far, kept sorted.
 class IdSet {
  public:

@@ -21,8 +21,21 @@ inline constexpr std::array<std::string_view, 4> ROLE_MODE_LABELS = {
 
 inline constexpr std::size_t MAX_VOICE_NAME = 48;
 
+// Limits of a voice profile and its controller curve.
+inline constexpr int MAX_TRANSPOSE = 24;       // semitones either way
+inline constexpr std::uint16_t MIN_GATE = 10;  // percent of the written length
+inline constexpr std::uint16_t MAX_GATE = 200;
+inline constexpr std::uint16_t MIN_VELOCITY_SCALE = 1;  // percent
+inline constexpr std::uint16_t MAX_VELOCITY_SCALE = 200;
+inline constexpr std::uint16_t MAX_ATTACK_MS = 500;
+inline constexpr std::uint16_t MAX_RELEASE_MS = 2000;
+inline constexpr std::uint8_t MAX_CONTROLLER = 119;  // the last continuous controller
+inline constexpr std::size_t MIN_CURVE_POINTS = 2;
+inline constexpr std::size_t MAX_CURVE_POINTS = 16;
+inline constexpr std::uint16_t CURVE_END = 1000;  // the timeline's end, in thousandths
+
 struct CurvePoint {
-  std::uint16_t position = 0;  // thousandths of the timeline, 0..1000
+  std::uint16_t position = 0;  // thousandths of the timeline, 0..CURVE_END
   std::uint8_t value = 0;
 
   bool operator==(const CurvePoint&) const = default;

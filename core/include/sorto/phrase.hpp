@@ -13,7 +13,13 @@ namespace sorto {
 // Musical time: unsigned ticks, 3840 to the whole note, 960 to the quarter note.
 using Tick = std::uint32_t;
 
-inline constexpr Tick TICKS_PER_WHOLE_NOTE = 3840;
+// Tempo in quarter notes per minute: a session's, the compiler's and the player's.
+inline constexpr double DEFAULT_TEMPO = 140.0;
+inline constexpr double MIN_TEMPO = 30.0;
+inline constexpr double MAX_TEMPO = 300.0;
+
+inline constexpr Tick TICKS_PER_QUARTER_NOTE = 960;
+inline constexpr Tick TICKS_PER_WHOLE_NOTE = 4 * TICKS_PER_QUARTER_NOTE;
 inline constexpr Tick MAX_PHRASE_TICKS = 184320;  // 32 bars of 12/8
 inline constexpr std::size_t MAX_MOTIF_NOTES = 256;
 inline constexpr std::size_t MAX_BLOCK_NOTES = 2048;

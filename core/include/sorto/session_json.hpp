@@ -36,7 +36,7 @@ struct LegacySession {
   std::optional<Phrase> source;
   LegacySettings settings{};
   std::optional<Phrase> accepted;
-  double tempo = 140.0;
+  double tempo = DEFAULT_TEMPO;
   bool follow_host = false;
   Harmony harmony{};
   Audition audition = Audition::Internal;
