@@ -44,7 +44,7 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
     while (running.load(std::memory_order_acquire) > 0) {
       begin_block(link, *engine);
       const BlockSettings settings = block_settings(link, 90.0 + host_tick % 50);
-      for (int i = 0; i < 64; ++i) audio_step(*engine, settings, batch);
+      for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
       end_block(link, *engine);
       if (++host_tick % 97 == 0) host_stop(link, *engine);
     }
@@ -60,7 +60,7 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
       if (round % 7 == 0) next.follow_host = !next.follow_host;
       if (round % 11 == 0) next.performance.voices[0].attack_ms = static_cast<std::uint16_t>(round % 3 * 20);
       next.audition = round % 13 == 0 ? Audition::Midi : Audition::Internal;
-      if (!link.commit(snapshot.revision, next).ok()) failed_commits.fetch_add(1);
+      if (!link.commit(snapshot.commit_count, next).ok()) failed_commits.fetch_add(1);
 
       const Tick length = round % 2 == 0 ? 3840 : 7680;
       (void)link.start_audition(line(60, length));
@@ -91,7 +91,7 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
         std::this_thread::yield();
         continue;
       }
-      link.push_job_result(Saved{"take.json"}, link.session_revision());
+      link.push_job_result(Saved{"take.json"}, link.commit_count());
     }
     running.fetch_sub(1, std::memory_order_release);
   });
@@ -109,14 +109,14 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
   begin_block(link, *engine);
   EventBatch batch;
   const BlockSettings settings = block_settings(link, std::nullopt);
-  for (int i = 0; i < 64; ++i) audio_step(*engine, settings, batch);
+  for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
   end_block(link, *engine);
 
   EXPECT_FALSE(engine->playing());
   EXPECT_FALSE(engine->switch_pending());
   EXPECT_TRUE(link.mailbox.empty());
-  EXPECT_FALSE(link.playing.load());
-  EXPECT_FALSE(link.switch_pending.load());
+  EXPECT_FALSE(link.playing());
+  EXPECT_FALSE(link.switch_pending());
   EXPECT_EQ(engine->playhead(), 0.0);
   EXPECT_LT(failed_commits.load(), EDITOR_ROUNDS);
 }
