@@ -1,4 +1,4 @@
-#include "parameters.hpp"
+#include "sorto/plugin/parameters.hpp"
 
 namespace sorto {
 

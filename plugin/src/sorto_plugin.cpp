@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "clap_binding.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
-#include "state_envelope.hpp"
 #include "state_stream.hpp"
 
 namespace sorto {
@@ -56,10 +56,14 @@ bool SortoPlugin::activate(double sample_rate) {
   // The reason ("Unsupported sample rate.") goes no further than the failed activation.
   if (!engine_->prepare_player(sample_rate).ok()) return false;
   host_was_playing_ = false;
+  active_.store(true, std::memory_order_release);
   return true;
 }
 
-void SortoPlugin::deactivate() { expect_main_thread("deactivate"); }
+void SortoPlugin::deactivate() {
+  expect_main_thread("deactivate");
+  active_.store(false, std::memory_order_release);
+}
 
 void SortoPlugin::on_main_thread() {
   if (dirty_requested_.exchange(false) && host_.state != nullptr) host_.state->mark_dirty(host_.host);
@@ -86,7 +90,7 @@ std::string SortoPlugin::session_document() {
   const SessionSnapshot snapshot = link_->snapshot();
   {
     const std::lock_guard lock(kept_mutex_);
-    if (kept_session_ && kept_session_->revision == snapshot.revision) return kept_session_->text;
+    if (kept_session_ && kept_session_->commit_count == snapshot.commit_count) return kept_session_->text;
     kept_session_.reset();  // an edit replaced the default session: the kept text is history
   }
   return write_session_document(snapshot.session);
@@ -125,9 +129,9 @@ void SortoPlugin::restore_session(const std::string& text) {
   // Readable but not acceptable here (a newer version, say): play the default session, but keep
   // the text so that saving the project writes it back until the user edits.
   (void)link_->commit_restored(default_session());
-  const std::uint64_t revision = link_->session_revision();
+  const std::uint64_t commit_count = link_->commit_count();
   const std::lock_guard lock(kept_mutex_);
-  kept_session_ = KeptSession{text, revision};
+  kept_session_ = KeptSession{text, commit_count};
 }
 
 bool SortoPlugin::save_state(const clap::OStream& stream) {
@@ -154,6 +158,17 @@ void SortoPlugin::expect_main_thread([[maybe_unused]] const char* call) const {
     const std::string message = std::string("clap_plugin ") + call + " called outside the main thread";
     host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, message.c_str());
   }
+#endif
+}
+
+// The same for the audio-thread calls, which must also come while active. `misuse` is a whole
+// sentence, so nothing is built on the audio thread.
+void SortoPlugin::expect_audio_thread([[maybe_unused]] const char* misuse) const noexcept {
+#ifndef NDEBUG
+  if (host_.log == nullptr) return;
+  const bool active = active_.load(std::memory_order_acquire);
+  const bool audio_thread = host_.thread_check == nullptr || host_.thread_check->is_audio_thread(host_.host);
+  if (!active || !audio_thread) host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, misuse);
 #endif
 }
 

@@ -1,4 +1,4 @@
-#include "state_envelope.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 
 #include <algorithm>
 #include <limits>

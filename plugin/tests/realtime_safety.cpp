@@ -2,11 +2,12 @@
 // interposed allocation and lock functions of app/tests/support/realtime_counters.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
+#include <atomic>
+#include <cstdio>
+#include <optional>
 #include <thread>
-#include <vector>
 
+#include "editor_driver.hpp"
 #include "realtime_counters.hpp"
 #include "sorto/plugin/entry.hpp"
 #include "sorto/render.hpp"
@@ -34,9 +35,6 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   ASSERT_TRUE(link.commit(0, session).ok());
   const auto story = render_storyboard(session);
   ASSERT_TRUE(story.ok());
-  Phrase short_line;
-  short_line.length = 3840;
-  short_line.notes.push_back(Note{0, 960, 67, 90});
 
   testing::Blocks blocks(1024);
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
@@ -47,6 +45,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   realtime::take_counts();
   std::thread audio([&] {
     realtime::mark_audio_thread(true);
+    testing::TestHost::is_audio_thread = true;  // for reset, called here outside of process
     for (int block = 0; block < BLOCKS; ++block) {
       const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
       const bool playing = block % 500 < 450;
@@ -56,28 +55,14 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       events_sent += blocks.events.events.size();
       if (block % 900 == 899) plugin->reset(plugin);
       if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
-      if (link.playing.load()) ++playing_blocks;
+      if (link.playing()) ++playing_blocks;
     }
     realtime::mark_audio_thread(false);
     audio_done.store(true, std::memory_order_release);
   });
 
-  std::thread editor([&] {
-    int round = 0;
-    while (!audio_done.load(std::memory_order_acquire)) {
-      (void)link.start_audition(*story);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      (void)link.update_audition(short_line);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      if (++round % 4 == 0) {
-        SessionSnapshot snapshot = link.snapshot();
-        snapshot.session.audition = round % 8 == 0 ? Audition::Midi : Audition::Internal;
-        snapshot.session.follow_host = !snapshot.session.follow_host;
-        if (link.commit(snapshot.revision, snapshot.session).ok()) sorto.announce_session_change();
-      }
-      if (round % 5 == 0) link.stop_audition();
-    }
-  });
+  std::thread editor(
+      [&] { realtime::drive_editor(link, *story, audio_done, [&] { sorto.announce_session_change(); }); });
 
   audio.join();
   editor.join();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parameters.hpp"
+#include "sorto/plugin/parameters.hpp"
 
 namespace sorto {
 
