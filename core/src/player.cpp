@@ -53,6 +53,11 @@ void MidiOutputTracker::route(const OutputEvent& event, EventBatch& batch) {
   batch.push(event);
 }
 
+bool MidiOutputTracker::quiet() const {
+  return std::none_of(channels.begin(), channels.end(),
+                      [](const Channel& channel) { return channel.sounding || channel.held; });
+}
+
 void MidiOutputTracker::flush(EventBatch& batch) {
   for (std::size_t index = 0; index < MIDI_CHANNELS; ++index) {
     Channel& channel = channels[index];
@@ -234,6 +239,10 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
   if (!player_.playing) tracker_.flush(batch);
   midi_was_on_ = midi_output;
   return value;
+}
+
+bool PlaybackEngine::idle(bool midi_output) const {
+  return !player_.playing && !pending_ && !flush_needed_ && midi_output == midi_was_on_ && tracker_.quiet();
 }
 
 void PlaybackEngine::install(const PerformanceClip& clip) {

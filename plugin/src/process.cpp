@@ -1,5 +1,6 @@
 // Runs on the audio thread: reads atomics, pops the clip mailbox, writes into the host's buffers
 // and appends to the host's event queue. Nothing here allocates, locks or waits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -141,15 +142,21 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   const std::uint32_t ports = outputs != nullptr ? process.audio_outputs_count : 0;
   for (std::uint32_t port = 0; port < ports; ++port) outputs[port].constant_mask = 0;
   const Channel first = first_channel(outputs, ports);
-  for (std::uint32_t i = 0; i < process.frames_count; ++i) {
-    const float sample = engine.audio_step(block.tempo, block.midi_output, batch_);
-    push_batch(out, i, batch_);
-    // The internal voices are muted while the notes go out as MIDI.
-    const float heard = block.midi_output ? 0.0f : sample;
-    if (first.samples32 != nullptr) {
-      first.samples32[i] = heard;
-    } else if (first.samples64 != nullptr) {
-      first.samples64[i] = heard;
+  if (engine.idle(block.midi_output)) {
+    // Stopped: silence, without stepping the engine sample by sample.
+    if (first.samples32 != nullptr) std::fill_n(first.samples32, process.frames_count, 0.0f);
+    if (first.samples64 != nullptr) std::fill_n(first.samples64, process.frames_count, 0.0);
+  } else {
+    for (std::uint32_t i = 0; i < process.frames_count; ++i) {
+      const float sample = engine.audio_step(block.tempo, block.midi_output, batch_);
+      push_batch(out, i, batch_);
+      // The internal voices are muted while the notes go out as MIDI.
+      const float heard = block.midi_output ? 0.0f : sample;
+      if (first.samples32 != nullptr) {
+        first.samples32[i] = heard;
+      } else if (first.samples64 != nullptr) {
+        first.samples64[i] = heard;
+      }
     }
   }
   copy_to_other_channels(outputs, ports, first, process.frames_count);

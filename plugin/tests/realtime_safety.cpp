@@ -20,7 +20,10 @@ namespace {
 // The editor publishes, switches, stops, commits and announces while the host's audio thread
 // calls process with changing block sizes and transports, and now and then reset.
 TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
+  // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
+  constexpr long PLAYING_BLOCKS = 300;
+  constexpr int MOST_BLOCKS = 1000000;
   testing::TestHost host;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
@@ -39,6 +42,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   testing::Blocks blocks(1024);
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
   std::atomic<bool> audio_done{false};
+  int block = 0;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
 
@@ -46,7 +50,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   std::thread audio([&] {
     realtime::mark_audio_thread(true);
     testing::TestHost::is_audio_thread = true;  // for reset, called here outside of process
-    for (int block = 0; block < BLOCKS; ++block) {
+    for (; block < MOST_BLOCKS && (block < BLOCKS || playing_blocks < PLAYING_BLOCKS); ++block) {
       const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
       const bool playing = block % 500 < 450;
       const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
@@ -70,11 +74,11 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
-  EXPECT_GT(playing_blocks, 0);
+  EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
   EXPECT_GT(events_sent, 0u);
   std::printf(
       "audio thread: %ld allocations, %ld frees, %ld lock calls; %ld of %d blocks playing, %zu events\n",
-      counts.allocations, counts.frees, counts.locks, playing_blocks, BLOCKS, events_sent);
+      counts.allocations, counts.frees, counts.locks, playing_blocks, block, events_sent);
 }
 
 }  // namespace

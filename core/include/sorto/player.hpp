@@ -62,6 +62,8 @@ struct MidiOutputTracker {
   void route(const OutputEvent& event, EventBatch& batch);
   // Appends a note-off for every sounding note and a rest value for every held controller.
   void flush(EventBatch& batch);
+  // True when no note sounds and no controller is held.
+  bool quiet() const;
 };
 
 // The clock, the clip being played and the two internal voices.
@@ -116,6 +118,9 @@ class PlaybackEngine {
   bool accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip);
   // One sample: fills `batch` (cleared first) and returns the sample value.
   float audio_step(double tempo, bool midi_output, EventBatch& batch);
+  // True when audio_step would return silence, send nothing and change nothing: nothing plays or
+  // waits, nothing is held and `midi_output` is what the last step had.
+  bool idle(bool midi_output) const;
 
   bool switch_pending() const { return pending_.has_value(); }
   bool playing() const { return player_.playing; }
