@@ -202,6 +202,7 @@ TEST(RealtimeCounters, SeeAllocationsAndLocksOnTheFlaggedThread) {
     { const std::shared_lock lock(shared); }
     { const std::unique_lock lock(shared); }
     auto values = std::make_unique<std::vector<int>>(100);
+    escaped = values.get();
     escaped = values->data();
     values.reset();
     void* raw = std::malloc(10);
