@@ -73,11 +73,13 @@ inline constexpr std::array<std::string_view, 2> AUDITION_LABELS = {"Internal vo
 inline constexpr std::array<std::string_view, 12> KEY_NAMES = {
     "C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F", "G", "A\u266D", "A", "B\u266D", "B"};
 
+inline constexpr std::uint8_t MAX_VARIATION = 100;
+
 struct Settings {
   std::uint8_t root = 0;
   Scale scale = Scale::Minor;
   Meter meter{};
-  std::uint8_t variation = 55;
+  std::uint8_t variation = 55;  // 0..MAX_VARIATION
   bool preserve_rhythm = false;
   bool preserve_contour = true;
   Ending ending = Ending::Resolve;
