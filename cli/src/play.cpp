@@ -64,8 +64,8 @@ std::optional<double> parse_rate(std::string_view text) {
   return negative ? -value : value;
 }
 
-// More blocks than the player can need: the lead-in and the timeline at the session's tempo, the
-// longest attack and release besides, and the block in which it stops.
+// More blocks than the player can need: the timeline at the session's tempo, the longest attack
+// (which bounds the lead-in) and release besides, and the block in which it stops.
 std::size_t most_blocks(const Phrase& timeline, double tempo, double sample_rate) {
   const double samples = timeline.length / ticks_per_sample(tempo, sample_rate) +
                          (MAX_ATTACK_MS + MAX_RELEASE_MS) * sample_rate / 1000.0;
