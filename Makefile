@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR ?= build/demo
 
-.PHONY: all deps demo test asan tsan bench fuzz format format-check clean
+.PHONY: all deps demo test test-release asan tsan bench fuzz format format-check clean
 
 all: test
 
@@ -24,6 +24,12 @@ test: deps
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	bash scripts/format-check.sh
+
+# Every target of the release preset (tests and benchmarks too), then the tests once, optimised.
+test-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 asan: deps
 	cmake --preset asan

@@ -46,9 +46,9 @@ void editor_frame_playing(benchmark::State& state) {
   EventBatch batch;
   begin_block(*link, engine);
   const BlockSettings settings = block_settings(*link, std::nullopt);
-  for (int i = 0; i < 512; ++i) audio_step(engine, settings, batch);
+  for (int i = 0; i < 512; ++i) engine.audio_step(settings.tempo, settings.midi_output, batch);
   end_block(*link, engine);
-  if (!link->playing.load()) {
+  if (!link->playing()) {
     state.SkipWithError(("not playing: " + editor.state().status).c_str());
     return;
   }

@@ -98,7 +98,7 @@ void compile_dense_timeline(benchmark::State& state, bool compensate) {
   const Phrase timeline = dense_timeline();
   const PerformanceSettings settings = two_curved_roles();
   const auto clip = std::make_unique<PerformanceClip>();
-  const auto first = compile_performance(timeline, settings, 140.0, compensate, Meter{4, 4});
+  const auto first = compile_performance(timeline, settings, DEFAULT_TEMPO, compensate, Meter{4, 4});
   if (!first) {
     state.SkipWithError(first.error().c_str());
     return;
@@ -108,7 +108,7 @@ void compile_dense_timeline(benchmark::State& state, bool compensate) {
     return;
   }
   for (auto _ : state) {
-    auto compiled = compile_performance(timeline, settings, 140.0, compensate, Meter{4, 4});
+    auto compiled = compile_performance(timeline, settings, DEFAULT_TEMPO, compensate, Meter{4, 4});
     const Status built = build_clip(*compiled, *clip);
     benchmark::DoNotOptimize(built);
     benchmark::DoNotOptimize(clip->count);

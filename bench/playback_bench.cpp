@@ -61,7 +61,7 @@ void audio_block(benchmark::State& state, Audition audition) {
     const BlockSettings settings = block_settings(link, std::nullopt);
     float sum = 0;
     for (int i = 0; i < BLOCK_SAMPLES; ++i) {
-      sum += audio_step(*engine, settings, batch);
+      sum += engine->audio_step(settings.tempo, settings.midi_output, batch);
       events += batch.count;
     }
     end_block(link, *engine);

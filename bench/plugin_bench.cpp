@@ -42,6 +42,44 @@ struct PluginFixture {
   const clap::Plugin* plugin = nullptr;
 };
 
+// One stereo block of 32-bit output with a playing host transport, repeated.
+struct ProcessCall {
+  ProcessCall() {
+    transport.header = {sizeof transport, 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_TRANSPORT, 0};
+    transport.flags = clap::TRANSPORT_IS_PLAYING | clap::TRANSPORT_HAS_TEMPO;
+    transport.tempo = DEFAULT_TEMPO;
+    process.frames_count = BLOCK_SAMPLES;
+    process.transport = &transport;
+    process.audio_outputs = &output;
+    process.audio_outputs_count = 1;
+    process.out_events = &out;
+  }
+  ProcessCall(const ProcessCall&) = delete;
+  ProcessCall& operator=(const ProcessCall&) = delete;
+
+  void run(benchmark::State& state, const clap::Plugin* plugin) {
+    for (auto _ : state) {
+      plugin->process(plugin, &process);
+      process.steady_time += BLOCK_SAMPLES;
+      benchmark::DoNotOptimize(left.data());
+    }
+    // Seconds of audio per second of processing.
+    state.counters["realtime_factor"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BLOCK_SAMPLES / SAMPLE_RATE, benchmark::Counter::kIsRate);
+    state.counters["events_per_block"] =
+        benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
+  }
+
+  std::vector<float> left = std::vector<float>(BLOCK_SAMPLES);
+  std::vector<float> right = std::vector<float>(BLOCK_SAMPLES);
+  float* channels[2] = {left.data(), right.data()};
+  clap::AudioBuffer output{channels, nullptr, 2, 0, 0};
+  std::size_t events = 0;
+  const clap::OutputEvents out{&events, count_event};
+  clap::EventTransport transport{};
+  clap::Process process{};
+};
+
 // The process call while the demo storyboard plays, looping, in one audition mode.
 void process_demo(benchmark::State& state, Audition audition) {
   PluginFixture fixture;
@@ -56,35 +94,25 @@ void process_demo(benchmark::State& state, Audition audition) {
     state.SkipWithError("setup failed");
     return;
   }
-
-  std::vector<float> left(BLOCK_SAMPLES), right(BLOCK_SAMPLES);
-  float* channels[] = {left.data(), right.data()};
-  clap::AudioBuffer output{channels, nullptr, 2, 0, 0};
-  std::size_t events = 0;
-  const clap::OutputEvents out{&events, count_event};
-  clap::EventTransport transport{};
-  transport.header = {sizeof transport, 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_TRANSPORT, 0};
-  transport.flags = clap::TRANSPORT_IS_PLAYING | clap::TRANSPORT_HAS_TEMPO;
-  transport.tempo = 140.0;
-  clap::Process process{};
-  process.frames_count = BLOCK_SAMPLES;
-  process.transport = &transport;
-  process.audio_outputs = &output;
-  process.audio_outputs_count = 1;
-  process.out_events = &out;
-
-  for (auto _ : state) {
-    plugin->process(plugin, &process);
-    process.steady_time += BLOCK_SAMPLES;
-    benchmark::DoNotOptimize(left.data());
-  }
-  if (!link.playing.load()) state.SkipWithError("the storyboard stopped playing");
+  ProcessCall call;
+  call.run(state, plugin);
+  if (!link.playing()) state.SkipWithError("the storyboard stopped playing");
   plugin->deactivate(plugin);
-  // Seconds of audio per second of processing.
-  state.counters["realtime_factor"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * BLOCK_SAMPLES / SAMPLE_RATE, benchmark::Counter::kIsRate);
-  state.counters["events_per_block"] =
-      benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
+}
+
+// The process call with nothing auditioned: what the plug-in costs a host that plays other tracks.
+void process_stopped(benchmark::State& state) {
+  PluginFixture fixture;
+  const clap::Plugin* plugin = fixture.plugin;
+  if (!plugin->activate(plugin, SAMPLE_RATE, 1, BLOCK_SAMPLES) ||
+      !fixture.sorto().link()->commit(0, demo_session()).ok()) {
+    state.SkipWithError("setup failed");
+    return;
+  }
+  ProcessCall call;
+  call.run(state, plugin);
+  if (fixture.sorto().link()->playing()) state.SkipWithError("the plug-in started playing");
+  plugin->deactivate(plugin);
 }
 
 struct MemoryStreams {
@@ -131,6 +159,7 @@ void state_save_load_demo(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(process_demo, InternalVoices, Audition::Internal)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(process_demo, MidiOutput, Audition::Midi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(process_stopped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(state_save_load_demo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const sorto::Phrase phrase{first.notes, first.length};
   if (!sorto::validate_phrase(phrase, sorto::MAX_BLOCK_NOTES, false)) return 0;
 
-  const double tempo = std::clamp(file->tempo.value_or(120.0), 30.0, 300.0);
+  const double tempo = std::clamp(file->tempo.value_or(120.0), sorto::MIN_TEMPO, sorto::MAX_TEMPO);
   const sorto::Meter meter = file->meter.value_or(sorto::Meter{4, 4});
   check_plain(phrase, tempo, meter);
   check_shaped(phrase, tempo, meter, size > 0 ? data[size - 1] : 0);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state_envelope.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<sorto::PersistedField> fields;
   for (const auto& [key, value] : envelope->fields) fields.push_back({key, value});
-  const std::string written = sorto::write_state_envelope(envelope->session_revision.value_or(0), fields);
+  const std::string written = sorto::write_state_envelope(envelope->revision_parameter.value_or(0), fields);
   const auto again = sorto::read_state_envelope(written);
   if (!again || again->fields != envelope->fields) std::abort();
-  if (again->session_revision != envelope->session_revision.value_or(0)) std::abort();
+  if (again->revision_parameter != envelope->revision_parameter.value_or(0)) std::abort();
   return 0;
 }

@@ -19,12 +19,12 @@ struct AuditionInput {
   PerformanceSettings performance;
   Meter meter;
   Audition audition = Audition::Internal;
-  double tempo = 140.0;
+  double tempo = DEFAULT_TEMPO;
   bool follow_host = false;
 };
 
-}  // namespace
-
+// True when the two sessions would not sound the same even at one tempo: meter, role mode,
+// export compensation, any field of either voice, or the audition output.
 bool sound_relevant_change(const Current& before, const Current& after) {
   const PerformanceSettings& a = before.performance;
   const PerformanceSettings& b = after.performance;
@@ -32,6 +32,8 @@ bool sound_relevant_change(const Current& before, const Current& after) {
          a.compensated_export != b.compensated_export || a.voices != b.voices ||
          before.audition != after.audition;
 }
+
+}  // namespace
 
 SessionLink::SessionLink() : session_(default_session()) { publish_mirrors(session_); }
 
@@ -77,7 +79,7 @@ Status SessionLink::compile_clip(const Phrase& timeline, PerformanceClip& out) c
     input.tempo = session_.tempo;
     input.follow_host = session_.follow_host;
   }
-  const double published = effective_tempo.load(std::memory_order_relaxed);
+  const double published = effective_tempo();
   const double tempo = input.follow_host && std::isfinite(published) ? published : input.tempo;
   const auto compiled =
       compile_performance(timeline, input.performance, tempo, input.audition == Audition::Midi, input.meter);
@@ -86,30 +88,29 @@ Status SessionLink::compile_clip(const Phrase& timeline, PerformanceClip& out) c
 }
 
 Status SessionLink::start_audition(const Phrase& timeline) {
-  std::uint64_t revision = performance_revision.load(std::memory_order_acquire);
+  std::uint64_t generation = performance_revision();
   // About 60 KB: kept off the editor's stack.
   const auto package = std::make_unique<ClipPackage>();
   if (Status compiled = compile_clip(timeline, package->clip); !compiled) return compiled;
-  if (!performance_revision.compare_exchange_strong(revision, revision + 1, std::memory_order_acq_rel)) {
+  if (!performance_revision_.compare_exchange_strong(generation, generation + 1, std::memory_order_acq_rel)) {
     return fail(messages::AUDITION_CHANGED);
   }
-  switch_pending.store(false, std::memory_order_relaxed);
-  playing.store(false, std::memory_order_relaxed);
-  package->revision = revision + 1;
+  switch_pending_.store(false, std::memory_order_relaxed);
+  playing_.store(false, std::memory_order_relaxed);
+  package->generation = generation + 1;
   package->mode = SwitchMode::Immediate;
   mailbox.push(*package);
   return Status::success();
 }
 
 Status SessionLink::update_audition(const Phrase& timeline) {
-  if (!playing.load(std::memory_order_relaxed)) return start_audition(timeline);
-  const std::uint64_t revision = performance_revision.load(std::memory_order_acquire);
+  if (!playing()) return start_audition(timeline);
+  const std::uint64_t generation = performance_revision();
   const auto package = std::make_unique<ClipPackage>();
   if (Status compiled = compile_clip(timeline, package->clip); !compiled) return compiled;
-  if (performance_revision.load(std::memory_order_acquire) != revision)
-    return fail(messages::AUDITION_CHANGED);
-  switch_pending.store(true, std::memory_order_relaxed);
-  package->revision = revision;
+  if (performance_revision() != generation) return fail(messages::AUDITION_CHANGED);
+  switch_pending_.store(true, std::memory_order_relaxed);
+  package->generation = generation;
   package->mode = SwitchMode::AtBarLine;
   mailbox.push(*package);
   return Status::success();
@@ -118,17 +119,23 @@ Status SessionLink::update_audition(const Phrase& timeline) {
 void SessionLink::stop_audition() { stop_playback(); }
 
 void SessionLink::stop_playback() {
-  performance_revision.fetch_add(1, std::memory_order_acq_rel);
-  switch_pending.store(false, std::memory_order_relaxed);
-  playing.store(false, std::memory_order_relaxed);
+  performance_revision_.fetch_add(1, std::memory_order_acq_rel);
+  switch_pending_.store(false, std::memory_order_relaxed);
+  playing_.store(false, std::memory_order_relaxed);
+}
+
+void SessionLink::publish_player_state(bool switch_pending, bool playing, double playhead) {
+  switch_pending_.store(switch_pending, std::memory_order_relaxed);
+  playing_.store(playing, std::memory_order_relaxed);
+  playhead_.store(playhead, std::memory_order_relaxed);
 }
 
 void SessionLink::publish_mirrors(const Current& session) {
-  tempo_mirror.store(session.tempo, std::memory_order_relaxed);
-  bar_length_mirror.store(bar_ticks(session.settings.meter), std::memory_order_relaxed);
-  follow_host_mirror.store(session.follow_host, std::memory_order_relaxed);
-  audition_mirror.store(session.audition == Audition::Midi, std::memory_order_relaxed);
-  looping_mirror.store(session.looping, std::memory_order_relaxed);
+  tempo_mirror_.store(session.tempo, std::memory_order_relaxed);
+  bar_length_mirror_.store(bar_ticks(session.settings.meter), std::memory_order_relaxed);
+  follow_host_mirror_.store(session.follow_host, std::memory_order_relaxed);
+  midi_output_mirror_.store(session.audition == Audition::Midi, std::memory_order_relaxed);
+  looping_mirror_.store(session.looping, std::memory_order_relaxed);
 }
 
 void SessionLink::push_job_result(JobResult result, std::uint64_t launch_revision) {
@@ -144,13 +151,13 @@ std::optional<FinishedJob> SessionLink::take_job_result() {
     taken = std::move(job_results_.back());
     job_results_.pop_back();
   }
-  operation_busy.store(false, std::memory_order_release);
+  operation_busy_.store(false, std::memory_order_release);
   return taken;
 }
 
 bool SessionLink::try_begin_operation() {
   bool idle = false;
-  return operation_busy.compare_exchange_strong(idle, true, std::memory_order_acq_rel);
+  return operation_busy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel);
 }
 
 }  // namespace sorto

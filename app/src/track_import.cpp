@@ -47,7 +47,7 @@ Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, s
     }
   }
   // A first motif brings its tempo along; later imports keep the session's.
-  if (file.tempo && edited.motifs.empty() && *file.tempo >= 30.0 && *file.tempo <= 300.0) {
+  if (file.tempo && edited.motifs.empty() && *file.tempo >= MIN_TEMPO && *file.tempo <= MAX_TEMPO) {
     edited.tempo = std::round(*file.tempo);
   }
 

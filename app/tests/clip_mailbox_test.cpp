@@ -10,33 +10,33 @@
 namespace sorto {
 namespace {
 
-// A package whose contents all derive from `revision`, so a torn copy shows.
-void stamp(ClipPackage& package, std::uint64_t revision) {
-  package.revision = revision;
-  package.mode = revision % 2 == 0 ? SwitchMode::Immediate : SwitchMode::AtBarLine;
-  const auto mark = static_cast<std::uint8_t>(revision * 7);
+// A package whose contents all derive from `generation`, so a torn copy shows.
+void stamp(ClipPackage& package, std::uint64_t generation) {
+  package.generation = generation;
+  package.mode = generation % 2 == 0 ? SwitchMode::Immediate : SwitchMode::AtBarLine;
+  const auto mark = static_cast<std::uint8_t>(generation * 7);
   for (const std::size_t slot : {std::size_t{0}, MAX_CLIP_EVENTS / 2, MAX_CLIP_EVENTS - 1}) {
     package.clip.events[slot].data1 = mark;
-    package.clip.events[slot].time = static_cast<std::int32_t>(revision);
+    package.clip.events[slot].time = static_cast<std::int32_t>(generation);
   }
-  package.clip.length = static_cast<std::uint32_t>(revision);
+  package.clip.length = static_cast<std::uint32_t>(generation);
 }
 
 bool consistent(const ClipPackage& package) {
-  const auto mark = static_cast<std::uint8_t>(package.revision * 7);
+  const auto mark = static_cast<std::uint8_t>(package.generation * 7);
   for (const std::size_t slot : {std::size_t{0}, MAX_CLIP_EVENTS / 2, MAX_CLIP_EVENTS - 1}) {
     if (package.clip.events[slot].data1 != mark) return false;
-    if (package.clip.events[slot].time != static_cast<std::int32_t>(package.revision)) return false;
+    if (package.clip.events[slot].time != static_cast<std::int32_t>(package.generation)) return false;
   }
-  return package.clip.length == static_cast<std::uint32_t>(package.revision) &&
-         package.mode == (package.revision % 2 == 0 ? SwitchMode::Immediate : SwitchMode::AtBarLine);
+  return package.clip.length == static_cast<std::uint32_t>(package.generation) &&
+         package.mode == (package.generation % 2 == 0 ? SwitchMode::Immediate : SwitchMode::AtBarLine);
 }
 
 std::vector<std::uint64_t> drain(ClipMailbox& mailbox) {
-  std::vector<std::uint64_t> revisions;
-  while (mailbox.pop_with([&](const ClipPackage& package) { revisions.push_back(package.revision); })) {
+  std::vector<std::uint64_t> generations;
+  while (mailbox.pop_with([&](const ClipPackage& package) { generations.push_back(package.generation); })) {
   }
-  return revisions;
+  return generations;
 }
 
 TEST(ClipMailbox, KeepsTheTwoNewestPackagesInOrder) {
@@ -69,7 +69,7 @@ TEST(ClipMailbox, PopCopiesTheWholePackage) {
   mailbox.push(*in);
   const auto out = std::make_unique<ClipPackage>();
   ASSERT_TRUE(mailbox.pop(*out));
-  EXPECT_EQ(out->revision, in->revision);
+  EXPECT_EQ(out->generation, in->generation);
   EXPECT_EQ(out->mode, in->mode);
   EXPECT_EQ(out->clip, in->clip);
   EXPECT_FALSE(mailbox.pop(*out));
@@ -83,11 +83,11 @@ TEST(ClipMailbox, PushesDuringAVisitLeaveTheHeldPackageAlone) {
   mailbox.push(*package);
   std::vector<std::uint64_t> later;
   ASSERT_TRUE(mailbox.pop_with([&](const ClipPackage& held) {
-    for (std::uint64_t revision = 2; revision <= 9; ++revision) {
-      stamp(*package, revision);
+    for (std::uint64_t generation = 2; generation <= 9; ++generation) {
+      stamp(*package, generation);
       mailbox.push(*package);
     }
-    EXPECT_EQ(held.revision, 1u);
+    EXPECT_EQ(held.generation, 1u);
     EXPECT_TRUE(consistent(held));
   }));
   EXPECT_EQ(drain(mailbox), (std::vector<std::uint64_t>{8, 9}));
@@ -101,8 +101,8 @@ TEST(ClipMailboxStress, ConcurrentPushAndPopStayOrderedAndWhole) {
   std::atomic<bool> done{false};
   std::thread producer([&] {
     const auto package = std::make_unique<ClipPackage>();
-    for (std::uint64_t revision = 1; revision <= PUSHES; ++revision) {
-      stamp(*package, revision);
+    for (std::uint64_t generation = 1; generation <= PUSHES; ++generation) {
+      stamp(*package, generation);
       mailbox.push(*package);
     }
     done.store(true, std::memory_order_release);
@@ -113,9 +113,9 @@ TEST(ClipMailboxStress, ConcurrentPushAndPopStayOrderedAndWhole) {
   bool ordered = true;
   bool whole = true;
   const auto take = [&](const ClipPackage& package) {
-    ordered = ordered && package.revision > last;
+    ordered = ordered && package.generation > last;
     whole = whole && consistent(package);
-    last = package.revision;
+    last = package.generation;
     ++received;
   };
   for (;;) {

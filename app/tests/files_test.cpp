@@ -3,41 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
+
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("sorto-files-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string make_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-    return path(name);
-  }
-
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
- private:
-  fs::path dir_;
-};
+using FilesTest = testing::TempDirTest;
+using testing::read_file;
 
 TEST_F(FilesTest, ReadsUpToTheLimitAndRefusesOneByteMore) {
   constexpr std::size_t MIB = 1024 * 1024;
@@ -91,7 +67,7 @@ TEST_F(FilesTest, WritesEveryByteOfANewFile) {
   const std::string bytes("{\"a\":1}\n\0\r\n\xff", 12);
   const std::string target = path("new.json");
   ASSERT_TRUE(write_new_file(target, bytes).ok());
-  EXPECT_EQ(contents(target), bytes);
+  EXPECT_EQ(read_file(target), bytes);
 }
 
 TEST_F(FilesTest, NeverOverwritesAnExistingFile) {
@@ -104,7 +80,7 @@ TEST_F(FilesTest, NeverOverwritesAnExistingFile) {
   ASSERT_GT(message.size(), prefix.size() + suffix.size());
   EXPECT_EQ(message.substr(0, prefix.size()), prefix);
   EXPECT_EQ(message.substr(message.size() - suffix.size()), suffix);
-  EXPECT_EQ(contents(target), "keep me");
+  EXPECT_EQ(read_file(target), "keep me");
 }
 
 TEST_F(FilesTest, CannotCreateInAMissingDirectory) {

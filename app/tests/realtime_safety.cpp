@@ -2,12 +2,14 @@
 // the interposed allocation and lock functions of realtime_counters.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
-#include <vector>
 
+#include "editor_driver.hpp"
 #include "realtime_counters.hpp"
 #include "sorto/app/audio_side.hpp"
 #include "sorto/app/session_link.hpp"
@@ -30,9 +32,6 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   ASSERT_TRUE(link.commit(0, session).ok());
   const auto story = render_storyboard(session);
   ASSERT_TRUE(story.ok());
-  Phrase short_line;
-  short_line.length = 3840;
-  short_line.notes.push_back(Note{0, 960, 67, 90});
 
   std::atomic<bool> audio_done{false};
   long playing_blocks = 0;
@@ -49,7 +48,8 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
       begin_block(link, *engine);
       const std::optional<double> host_tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
       const BlockSettings settings = block_settings(link, host_tempo);
-      for (int i = 0; i < BLOCK_SAMPLES; ++i) total += audio_step(*engine, settings, batch);
+      for (int i = 0; i < BLOCK_SAMPLES; ++i)
+        total += engine->audio_step(settings.tempo, settings.midi_output, batch);
       end_block(link, *engine);
       if (block % 700 == 699) host_stop(link, *engine);
       if (engine->playing()) ++playing_blocks;
@@ -61,31 +61,7 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
     audio_done.store(true, std::memory_order_release);
   });
 
-  std::thread editor([&] {
-    // Waits on the editor side only, so that each kind of hand-over happens whatever the speed
-    // of the audio thread.
-    const auto wait_for = [&](const auto& condition) {
-      for (int i = 0; i < 200 && !audio_done.load(std::memory_order_acquire) && !condition(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    };
-    int round = 0;
-    while (!audio_done.load(std::memory_order_acquire)) {
-      (void)link.start_audition(*story);
-      wait_for([&] { return link.playing.load(); });
-      (void)link.update_audition(short_line);
-      wait_for([&] { return !link.switch_pending.load(); });
-      (void)link.update_audition(*story);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (++round % 4 == 0) {
-        SessionSnapshot snapshot = link.snapshot();
-        snapshot.session.audition = round % 8 == 0 ? Audition::Midi : Audition::Internal;
-        snapshot.session.follow_host = !snapshot.session.follow_host;
-        (void)link.commit(snapshot.revision, snapshot.session);
-      }
-      if (round % 5 == 0) link.stop_audition();
-    }
-  });
+  std::thread editor([&] { realtime::drive_editor(link, *story, audio_done); });
 
   audio.join();
   editor.join();

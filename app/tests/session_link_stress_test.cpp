@@ -44,7 +44,7 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
     while (running.load(std::memory_order_acquire) > 0) {
       begin_block(link, *engine);
       const BlockSettings settings = block_settings(link, 90.0 + host_tick % 50);
-      for (int i = 0; i < 64; ++i) audio_step(*engine, settings, batch);
+      for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
       end_block(link, *engine);
       if (++host_tick % 97 == 0) host_stop(link, *engine);
     }
@@ -109,14 +109,14 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
   begin_block(link, *engine);
   EventBatch batch;
   const BlockSettings settings = block_settings(link, std::nullopt);
-  for (int i = 0; i < 64; ++i) audio_step(*engine, settings, batch);
+  for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
   end_block(link, *engine);
 
   EXPECT_FALSE(engine->playing());
   EXPECT_FALSE(engine->switch_pending());
   EXPECT_TRUE(link.mailbox.empty());
-  EXPECT_FALSE(link.playing.load());
-  EXPECT_FALSE(link.switch_pending.load());
+  EXPECT_FALSE(link.playing());
+  EXPECT_FALSE(link.switch_pending());
   EXPECT_EQ(engine->playhead(), 0.0);
   EXPECT_LT(failed_commits.load(), EDITOR_ROUNDS);
 }

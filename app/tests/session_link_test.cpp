@@ -38,17 +38,17 @@ TEST(SessionLink, StartsWithTheDefaultSessionAndItsMirrors) {
   const SessionSnapshot snapshot = link.snapshot();
   EXPECT_EQ(snapshot.revision, 0u);
   EXPECT_EQ(snapshot.session, default_session());
-  EXPECT_EQ(link.performance_revision.load(), 0u);
-  EXPECT_EQ(link.tempo_mirror.load(), 140.0);
-  EXPECT_EQ(link.bar_length_mirror.load(), 3840u);
-  EXPECT_FALSE(link.follow_host_mirror.load());
-  EXPECT_FALSE(link.audition_mirror.load());
-  EXPECT_TRUE(link.looping_mirror.load());
-  EXPECT_TRUE(std::isnan(link.effective_tempo.load()));
-  EXPECT_EQ(link.playhead.load(), 0.0);
-  EXPECT_FALSE(link.switch_pending.load());
-  EXPECT_FALSE(link.playing.load());
-  EXPECT_FALSE(link.operation_busy.load());
+  EXPECT_EQ(link.performance_revision(), 0u);
+  EXPECT_EQ(link.session_tempo(), 140.0);
+  EXPECT_EQ(link.bar_length(), 3840u);
+  EXPECT_FALSE(link.follows_host());
+  EXPECT_FALSE(link.midi_output());
+  EXPECT_TRUE(link.looping());
+  EXPECT_TRUE(std::isnan(link.effective_tempo()));
+  EXPECT_EQ(link.playhead(), 0.0);
+  EXPECT_FALSE(link.switch_pending());
+  EXPECT_FALSE(link.playing());
+  EXPECT_FALSE(link.operation_busy());
   EXPECT_TRUE(link.mailbox.empty());
 }
 
@@ -66,7 +66,7 @@ TEST(SessionLink, SecondCommitFromTheSameSnapshotFails) {
   EXPECT_EQ(late.error(), messages::SESSION_CHANGED);
   EXPECT_EQ(link.snapshot().session, first);
   EXPECT_EQ(link.session_revision(), 1u);
-  EXPECT_EQ(link.tempo_mirror.load(), 100.0);
+  EXPECT_EQ(link.session_tempo(), 100.0);
 }
 
 // Which edits stop a running audition: everything that changes how the clip would sound apart
@@ -97,14 +97,13 @@ TEST(SessionLink, OnlySoundRelevantCommitsStopPlayback) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionLink link;
-    link.playing = true;
-    link.switch_pending = true;
+    link.publish_player_state(true, true, 0.0);  // as the audio thread does mid-audition
     Current next = link.snapshot().session;
     c.edit(next);
     ASSERT_TRUE(link.commit(0, next).ok());
-    EXPECT_EQ(link.performance_revision.load(), c.stops ? 1u : 0u);
-    EXPECT_EQ(link.playing.load(), !c.stops);
-    EXPECT_EQ(link.switch_pending.load(), !c.stops);
+    EXPECT_EQ(link.performance_revision(), c.stops ? 1u : 0u);
+    EXPECT_EQ(link.playing(), !c.stops);
+    EXPECT_EQ(link.switch_pending(), !c.stops);
     EXPECT_EQ(link.session_revision(), 1u);
   }
 }
@@ -118,11 +117,11 @@ TEST(SessionLink, CommitUpdatesEveryMirror) {
   next.audition = Audition::Midi;
   next.looping = false;
   ASSERT_TRUE(link.commit(0, next).ok());
-  EXPECT_EQ(link.tempo_mirror.load(), 96.5);
-  EXPECT_EQ(link.bar_length_mirror.load(), 2880u);
-  EXPECT_TRUE(link.follow_host_mirror.load());
-  EXPECT_TRUE(link.audition_mirror.load());
-  EXPECT_FALSE(link.looping_mirror.load());
+  EXPECT_EQ(link.session_tempo(), 96.5);
+  EXPECT_EQ(link.bar_length(), 2880u);
+  EXPECT_TRUE(link.follows_host());
+  EXPECT_TRUE(link.midi_output());
+  EXPECT_FALSE(link.looping());
 }
 
 TEST(SessionLink, RejectedSessionsLeaveEverythingAsItWas) {
@@ -150,7 +149,7 @@ TEST(SessionLink, RejectedSessionsLeaveEverythingAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionLink link;
-    link.playing = true;
+    link.publish_player_state(false, true, 0.0);
     Current next = default_session();
     next.settings.meter = {3, 4};
     c.edit(next);
@@ -164,9 +163,9 @@ TEST(SessionLink, RejectedSessionsLeaveEverythingAsItWas) {
 
     EXPECT_EQ(link.snapshot().session, default_session());
     EXPECT_EQ(link.session_revision(), 0u);
-    EXPECT_EQ(link.performance_revision.load(), 0u);
-    EXPECT_EQ(link.bar_length_mirror.load(), 3840u);
-    EXPECT_TRUE(link.playing.load());
+    EXPECT_EQ(link.performance_revision(), 0u);
+    EXPECT_EQ(link.bar_length(), 3840u);
+    EXPECT_TRUE(link.playing());
   }
 }
 
@@ -175,8 +174,7 @@ TEST(SessionLink, RestoredSessionIsTakenWithoutRevisionCheckAndStopsPlayback) {
   Current edited = default_session();
   edited.tempo = 100.0;
   ASSERT_TRUE(link.commit(0, edited).ok());
-  link.playing = true;
-  link.switch_pending = true;
+  link.publish_player_state(true, true, 0.0);
 
   // A tempo-only difference still stops: the whole session was replaced from outside.
   Current restored = default_session();
@@ -184,10 +182,10 @@ TEST(SessionLink, RestoredSessionIsTakenWithoutRevisionCheckAndStopsPlayback) {
   ASSERT_TRUE(link.commit_restored(restored).ok());
   EXPECT_EQ(link.snapshot().session, restored);
   EXPECT_EQ(link.session_revision(), 2u);
-  EXPECT_EQ(link.performance_revision.load(), 1u);
-  EXPECT_FALSE(link.playing.load());
-  EXPECT_FALSE(link.switch_pending.load());
-  EXPECT_EQ(link.tempo_mirror.load(), 90.0);
+  EXPECT_EQ(link.performance_revision(), 1u);
+  EXPECT_FALSE(link.playing());
+  EXPECT_FALSE(link.switch_pending());
+  EXPECT_EQ(link.session_tempo(), 90.0);
 }
 
 TEST(SessionLink, LaterJobResultIsTakenFirstAndEndsTheOperation) {
@@ -202,18 +200,18 @@ TEST(SessionLink, LaterJobResultIsTakenFirstAndEndsTheOperation) {
   EXPECT_EQ(taken->launch_revision, 4u);
   ASSERT_TRUE(std::holds_alternative<Failure>(taken->result));
   EXPECT_EQ(std::get<Failure>(taken->result).message, "second");
-  EXPECT_FALSE(link.operation_busy.load());
+  EXPECT_FALSE(link.operation_busy());
 
   ASSERT_TRUE(link.try_begin_operation());
   taken = link.take_job_result();
   ASSERT_TRUE(taken.has_value());
   EXPECT_EQ(std::get<Saved>(taken->result).path, "first.json");
-  EXPECT_FALSE(link.operation_busy.load());
+  EXPECT_FALSE(link.operation_busy());
 
   // Nothing to take leaves a running operation alone.
   ASSERT_TRUE(link.try_begin_operation());
   EXPECT_FALSE(link.take_job_result().has_value());
-  EXPECT_TRUE(link.operation_busy.load());
+  EXPECT_TRUE(link.operation_busy());
 }
 
 // The editor side against the real audio side, one block at a time.
@@ -231,7 +229,7 @@ class AuditionTest : public ::testing::Test {
     for (int block = 0; block < blocks; ++block) {
       begin_block(link_, *engine_);
       const BlockSettings settings = block_settings(link_, std::nullopt);
-      for (int i = 0; i < 512; ++i) audio_step(*engine_, settings, batch_);
+      for (int i = 0; i < 512; ++i) engine_->audio_step(settings.tempo, settings.midi_output, batch_);
       end_block(link_, *engine_);
     }
   }
@@ -244,42 +242,42 @@ class AuditionTest : public ::testing::Test {
 TEST_F(AuditionTest, StartPublishesAnImmediateClipWithANewRevision) {
   const Phrase timeline = one_bar(60);
   ASSERT_TRUE(link_.start_audition(timeline).ok());
-  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  EXPECT_EQ(link_.performance_revision(), 1u);
   ClipPackage package;
   ASSERT_TRUE(link_.mailbox.pop(package));
-  EXPECT_EQ(package.revision, 1u);
+  EXPECT_EQ(package.generation, 1u);
   EXPECT_EQ(package.mode, SwitchMode::Immediate);
   EXPECT_EQ(package.clip, clip_of(link_, timeline));
 }
 
 TEST_F(AuditionTest, UpdateWhileStoppedStartsImmediately) {
   ASSERT_TRUE(link_.update_audition(one_bar(60)).ok());
-  EXPECT_EQ(link_.performance_revision.load(), 1u);
-  EXPECT_FALSE(link_.switch_pending.load());
+  EXPECT_EQ(link_.performance_revision(), 1u);
+  EXPECT_FALSE(link_.switch_pending());
   ClipPackage package;
   ASSERT_TRUE(link_.mailbox.pop(package));
   EXPECT_EQ(package.mode, SwitchMode::Immediate);
-  EXPECT_EQ(package.revision, 1u);
+  EXPECT_EQ(package.generation, 1u);
 }
 
 TEST_F(AuditionTest, UpdateWhilePlayingSwitchesAtTheNextBarLine) {
   ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
   run_blocks(1);
-  ASSERT_TRUE(link_.playing.load());
+  ASSERT_TRUE(link_.playing());
 
   const Phrase next = one_bar(72);
   ASSERT_TRUE(link_.update_audition(next).ok());
-  EXPECT_EQ(link_.performance_revision.load(), 1u);
-  EXPECT_TRUE(link_.switch_pending.load());
+  EXPECT_EQ(link_.performance_revision(), 1u);
+  EXPECT_TRUE(link_.switch_pending());
 
   run_blocks(1);
-  EXPECT_TRUE(link_.switch_pending.load());
+  EXPECT_TRUE(link_.switch_pending());
   EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
 
   // 120 BPM at 48 kHz is 0.04 ticks per sample: the bar line at 3840 is 96000 samples in.
   run_blocks(96000 / 512);
-  EXPECT_FALSE(link_.switch_pending.load());
-  EXPECT_TRUE(link_.playing.load());
+  EXPECT_FALSE(link_.switch_pending());
+  EXPECT_TRUE(link_.playing());
   EXPECT_EQ(engine_->player().clip, clip_of(link_, next));
 }
 
@@ -291,14 +289,14 @@ TEST_F(AuditionTest, StopWinsOverAPendingSwitch) {
     ASSERT_TRUE(link_.update_audition(one_bar(72)).ok());
     if (popped_before_stop) run_blocks(1);
     link_.stop_audition();
-    EXPECT_FALSE(link_.switch_pending.load());
-    EXPECT_FALSE(link_.playing.load());
+    EXPECT_FALSE(link_.switch_pending());
+    EXPECT_FALSE(link_.playing());
 
     run_blocks(96000 / 512 + 2);
     EXPECT_FALSE(engine_->playing());
     EXPECT_FALSE(engine_->switch_pending());
-    EXPECT_FALSE(link_.playing.load());
-    EXPECT_FALSE(link_.switch_pending.load());
+    EXPECT_FALSE(link_.playing());
+    EXPECT_FALSE(link_.switch_pending());
     EXPECT_TRUE(link_.mailbox.empty());
     EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
   }
@@ -321,10 +319,10 @@ TEST_F(AuditionTest, FailedCompileLeavesTheRunningClip) {
   broken.length = 0;
   EXPECT_FALSE(link_.start_audition(broken).ok());
   EXPECT_FALSE(link_.update_audition(broken).ok());
-  EXPECT_EQ(link_.performance_revision.load(), 1u);
+  EXPECT_EQ(link_.performance_revision(), 1u);
   EXPECT_TRUE(link_.mailbox.empty());
   run_blocks(1);
-  EXPECT_TRUE(link_.playing.load());
+  EXPECT_TRUE(link_.playing());
 }
 
 // With compensation, the lead-in is the attack time in ticks at the compile tempo, which shows
@@ -349,7 +347,7 @@ TEST(SessionLinkAudition, CompilesAtTheHostTempoOnlyWhenFollowingIt) {
     session.audition = Audition::Midi;
     session.performance.voices[0].attack_ms = 100;
     ASSERT_TRUE(link.commit(0, session).ok());
-    link.effective_tempo = c.published;
+    link.publish_effective_tempo(c.published);
     ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
     ClipPackage package;
     ASSERT_TRUE(link.mailbox.pop(package));
@@ -376,7 +374,7 @@ TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
     ASSERT_TRUE(link.commit(0, session).ok());
     const BlockSettings settings = block_settings(link, c.host);
     EXPECT_EQ(settings.tempo, c.expected);
-    EXPECT_EQ(link.effective_tempo.load(), c.expected);
+    EXPECT_EQ(link.effective_tempo(), c.expected);
     EXPECT_TRUE(settings.midi_output);
   }
 }
@@ -388,17 +386,17 @@ TEST(AudioSide, HostStopEndsPlaybackAndMakesQueuedClipsStale) {
   ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
   begin_block(link, *engine);
   end_block(link, *engine);
-  ASSERT_TRUE(link.playing.load());
+  ASSERT_TRUE(link.playing());
 
   ASSERT_TRUE(link.update_audition(one_bar(72)).ok());
   host_stop(link, *engine);
   EXPECT_FALSE(engine->playing());
-  EXPECT_EQ(link.performance_revision.load(), 2u);
+  EXPECT_EQ(link.performance_revision(), 2u);
   begin_block(link, *engine);
   end_block(link, *engine);
   EXPECT_FALSE(engine->playing());
-  EXPECT_FALSE(link.playing.load());
-  EXPECT_FALSE(link.switch_pending.load());
+  EXPECT_FALSE(link.playing());
+  EXPECT_FALSE(link.switch_pending());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ const std::string* Arguments::value(std::string_view option) const {
   return found == values.end() ? nullptr : &found->second;
 }
 
-Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::span<const OptionSpec> options,
+Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::span<const OptionRule> options,
                                   std::size_t max_positionals) {
   Arguments parsed;
   bool options_ended = false;
@@ -34,7 +34,7 @@ Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::sp
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     const auto declared = std::find_if(options.begin(), options.end(),
-                                       [&](const OptionSpec& option) { return option.name == name; });
+                                       [&](const OptionRule& option) { return option.name == name; });
     if (declared == options.end()) return fail("unknown option '--" + name + "'");
     if (parsed.values.contains(name) || parsed.flags.contains(name)) {
       return fail("option '--" + name + "' given twice");

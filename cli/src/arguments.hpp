@@ -12,7 +12,8 @@
 
 namespace sorto::cli {
 
-struct OptionSpec {
+// One option a command accepts.
+struct OptionRule {
   std::string_view name;  // without the leading "--"
   bool takes_value = false;
 };
@@ -32,7 +33,7 @@ struct Arguments {
 // Parses the words after the command name. "--name VALUE" and "--name=VALUE" both work,
 // "--" ends the options and "-" is an ordinary argument (standard input or output).
 // A failure is the reason for a usage error, without the usage text.
-Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::span<const OptionSpec> options,
+Result<Arguments> parse_arguments(const std::vector<std::string>& words, std::span<const OptionRule> options,
                                   std::size_t max_positionals);
 
 }  // namespace sorto::cli

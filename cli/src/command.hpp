@@ -25,7 +25,7 @@ struct Command {
   std::string_view synopsis{};  // the usage line after "usage: "
   std::string_view summary{};   // one line for the command list
   std::string_view details{};   // the rest of its --help text
-  std::span<const OptionSpec> options{};
+  std::span<const OptionRule> options{};
   std::size_t max_positionals = 0;
   bool reads_session = false;          // FILE, or standard input when absent or "-"
   CommandFunction function = nullptr;  // nullptr: not part of this build yet

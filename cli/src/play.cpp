@@ -64,6 +64,14 @@ std::optional<double> parse_rate(std::string_view text) {
   return negative ? -value : value;
 }
 
+// More blocks than the player can need: the timeline at the session's tempo, the longest attack
+// (which bounds the lead-in) and release besides, and the block in which it stops.
+std::size_t most_blocks(const Phrase& timeline, double tempo, double sample_rate) {
+  const double samples = timeline.length / ticks_per_sample(tempo, sample_rate) +
+                         (ATTACK_MS_RANGE.high + RELEASE_MS_RANGE.high) * sample_rate / 1000.0;
+  return static_cast<std::size_t>(std::ceil(samples / PLAY_BLOCK_SAMPLES)) + 1;
+}
+
 }  // namespace
 
 Result<std::string> audition_wav(const Current& session, double sample_rate) {
@@ -84,16 +92,20 @@ Result<std::string> audition_wav(const Current& session, double sample_rate) {
 
   std::string bytes(HEADER_BYTES, '\0');
   EventBatch batch;
+  const std::size_t block_limit = most_blocks(*timeline, auditioned.tempo, sample_rate);
+  std::size_t blocks = 0;
   do {
     begin_block(link, *engine);
     // Offline there is no host: the session's own tempo.
     const BlockSettings settings = block_settings(link, std::nullopt);
     for (int i = 0; i < PLAY_BLOCK_SAMPLES; ++i) {
-      const std::uint32_t bits = std::bit_cast<std::uint32_t>(audio_step(*engine, settings, batch));
+      const std::uint32_t bits =
+          std::bit_cast<std::uint32_t>(engine->audio_step(settings.tempo, settings.midi_output, batch));
       for (int channel = 0; channel < CHANNELS; ++channel) put_u32(bytes, bits);
     }
     end_block(link, *engine);
-  } while (link.playing.load());
+  } while (link.playing() && ++blocks < block_limit);
+  if (link.playing()) return fail(messages::PLAYBACK_RUNS_ON);
 
   const auto data_bytes = static_cast<std::uint32_t>(bytes.size() - HEADER_BYTES);
   bytes.replace(0, HEADER_BYTES, wav_header(static_cast<std::uint32_t>(sample_rate), data_bytes));

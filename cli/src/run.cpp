@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "command.hpp"
 #include "play.hpp"
@@ -10,13 +12,13 @@
 namespace sorto::cli {
 namespace {
 
-constexpr std::array<OptionSpec, 1> DEMO_OPTIONS = {{{"out", true}}};
+constexpr std::array<OptionRule, 1> DEMO_OPTIONS = {{{"out", true}}};
 
-constexpr std::array<OptionSpec, 4> IMPORT_OPTIONS = {
+constexpr std::array<OptionRule, 4> IMPORT_OPTIONS = {
     {{"track", true}, {"harmony", false}, {"session", true}, {"template", true}}};
-constexpr std::array<OptionSpec, 1> COMPILE_OPTIONS = {{{"compensate", false}}};
-constexpr std::array<OptionSpec, 1> EXPORT_OPTIONS = {{{"out", true}}};
-constexpr std::array<OptionSpec, 2> PLAY_OPTIONS = {{{"out", true}, {"rate", true}}};
+constexpr std::array<OptionRule, 1> COMPILE_OPTIONS = {{{"compensate", false}}};
+constexpr std::array<OptionRule, 1> EXPORT_OPTIONS = {{{"out", true}}};
+constexpr std::array<OptionRule, 2> PLAY_OPTIONS = {{{"out", true}, {"rate", true}}};
 
 constexpr std::string_view READS_SESSION =
     "The session is read from FILE, or from standard input when FILE is - or absent, and is\n"
@@ -151,13 +153,21 @@ constexpr std::array<Command, 9> COMMANDS = {
     DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, PLAY, INSPECT, VALIDATE,
 };
 
+// The summaries start two spaces after the longest command name.
+constexpr std::size_t SUMMARY_COLUMN =
+    std::max_element(COMMANDS.begin(), COMMANDS.end(),
+                     [](const Command& a, const Command& b) { return a.name.size() < b.name.size(); })
+        ->name.size() +
+    2;
+
 void print_overview(std::ostream& out) {
   out << "usage: sorto <command> [arguments]\n\n"
          "Develops a short monophonic motif into a storyboard of variations.\n\n"
          "Commands:\n";
   for (const Command& command : COMMANDS) {
     if (command.function == nullptr) continue;
-    out << "  " << command.name << std::string(10 - command.name.size(), ' ') << command.summary << '\n';
+    out << "  " << command.name << std::string(SUMMARY_COLUMN - command.name.size(), ' ') << command.summary
+        << '\n';
   }
   out << "\nJSON goes to standard output, messages to standard error. Exit status: 0 success,\n"
          "1 failed operation, 2 wrong arguments.\n"

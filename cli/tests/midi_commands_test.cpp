@@ -2,10 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,25 +122,13 @@ std::string expected_compile_output(const CompiledPerformance& compiled) {
   return text + fill("],\"length\":{},\"lead\":{}}\n", compiled.length, compiled.lead);
 }
 
-class MidiCommandsTest : public ::testing::Test {
+class MidiCommandsTest : public testing::TempDirTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("sorto-cli-midi-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& content) const {
     const std::string target = path(name);
     EXPECT_TRUE(write_new_file(target, content).ok());
     return target;
   }
-
- private:
-  fs::path dir_;
 };
 
 TEST_F(MidiCommandsTest, InspectPrintsWhatTheImporterReads) {

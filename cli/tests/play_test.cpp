@@ -4,10 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +14,6 @@
 
 namespace sorto::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 // One bar of 4/4 at 120 BPM: the clock runs 120 × 960 / (rate × 60) ticks per sample and stops
 // at tick 3840, 96000 samples in at 48 kHz and 16000 at 8 kHz.
@@ -95,20 +89,18 @@ TEST(PlayWav, IgnoresAuditionOutputAndLooping) {
   EXPECT_TRUE(audition_wav(midi, 48000).value() == audition_wav(plain, 48000).value());
 }
 
-TEST(PlayCommand, WritesNewFilesOrStandardOutputAndReportsFailures) {
-  const fs::path dir = fs::temp_directory_path() / ("sorto-play-" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  const std::string session_path = (dir / "tiny.json").string();
-  std::ofstream(session_path, std::ios::binary) << encode_session(tiny_session()).value();
+using PlayCommandFiles = testing::TempDirTest;
+
+TEST_F(PlayCommandFiles, WritesNewFilesOrStandardOutputAndReportsFailures) {
+  const std::string session_path = make_file("tiny.json", encode_session(tiny_session()).value());
   const std::string expected = audition_wav(tiny_session(), 48000).value();
 
-  const std::string target = (dir / "take").string();
+  const std::string target = path("take");
   Outcome outcome = run_tool({"play", session_path, "--out", target});
   EXPECT_EQ(outcome.status, EXIT_OK) << outcome.err;
   EXPECT_EQ(outcome.out, target + ".wav\n");
-  std::ifstream written(target + ".wav", std::ios::binary);
   // Compared as a whole, not printed: a mismatch would dump megabytes.
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) == expected);
+  EXPECT_TRUE(read_file(target + ".wav") == expected);
 
   outcome = run_tool({"play", session_path, "--out", target});
   EXPECT_EQ(outcome.status, EXIT_FAILED);
@@ -142,7 +134,6 @@ TEST(PlayCommand, WritesNewFilesOrStandardOutputAndReportsFailures) {
       EXPECT_EQ(outcome.err, failure.err);
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

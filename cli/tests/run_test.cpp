@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,25 +15,9 @@
 namespace sorto::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string demo_document() { return encode_session(demo_session()).value(); }
 
-class CliRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("sorto-cli-" + std::string(info->name()) + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
-};
+using CliRunTest = testing::TempDirTest;
 
 TEST(CliHelp, GoesToStandardOutputAndSucceeds) {
   const std::vector<std::vector<std::string>> cases = {

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sorto/cli/run.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto::cli {
 
@@ -26,9 +24,6 @@ inline Outcome run_tool(const std::vector<std::string>& args, const std::string&
   return {status, out.str(), err.str()};
 }
 
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 }  // namespace sorto::cli

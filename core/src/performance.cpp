@@ -10,7 +10,7 @@ VoiceProfile default_voice(std::string name, std::uint8_t channel) {
   VoiceProfile voice;
   voice.name = std::move(name);
   voice.channel = channel;
-  voice.controller = ControllerCurve{false, 1, 0, {{0, 0}, {1000, 127}}};
+  voice.controller = ControllerCurve{false, 1, 0, {{0, 0}, {CURVE_END, 127}}};
   return voice;
 }
 

@@ -126,11 +126,11 @@ void append_curve(std::uint8_t role, const VoiceProfile& voice, RoleTiming timin
   const ControllerCurve& curve = voice.controller;
   values.reset(curve_event_bound(length, curve));
   for (std::int64_t tick = 0; tick <= length; tick += CURVE_STEP_TICKS) {
-    values.insert(tick, curve_value_at(curve, static_cast<int>(tick * 1000 / length)));
+    values.insert(tick, curve_value_at(curve, static_cast<int>(tick * CURVE_END / length)));
   }
   // Breakpoints come after the samples so their exact values win on a shared tick.
   for (const CurvePoint& point : curve.points) {
-    values.insert(std::int64_t{point.position} * length / 1000, point.value);
+    values.insert(std::int64_t{point.position} * length / CURVE_END, point.value);
   }
   // Put the controller in place before the earliest compensated note.
   if (timing.attack > 0) values.insert(-timing.attack, curve_value_at(curve, 0));
@@ -192,7 +192,7 @@ std::uint8_t assign_role(RoleMode mode, Meter meter, std::size_t index, Tick sta
 }
 
 std::int32_t ms_to_ticks(double ms, double tempo) {
-  const double ticks = ms * tempo * 960.0 / 60000.0;
+  const double ticks = ms * tempo * TICKS_PER_QUARTER_NOTE / 60000.0;
   if (std::isnan(ticks)) return 0;
   const double rounded = std::round(ticks);
   if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
@@ -208,7 +208,7 @@ Result<CompiledPerformance> compile_performance(const Phrase& timeline, const Pe
                                                 double tempo, bool compensate, Meter meter) {
   if (Status status = validate_phrase(timeline, MAX_BLOCK_NOTES, false); !status) return fail(status.error());
   if (Status status = validate_performance(settings); !status) return fail(status.error());
-  if (!std::isfinite(tempo) || tempo < 30.0 || tempo > 300.0) return fail(messages::TEMPO_RANGE);
+  if (!std::isfinite(tempo) || tempo < MIN_TEMPO || tempo > MAX_TEMPO) return fail(messages::TEMPO_RANGE);
 
   const std::int64_t length = timeline.length;
   std::size_t bound = 2 * timeline.notes.size();

@@ -133,7 +133,8 @@ Status validate_meter(std::uint8_t beats, std::uint8_t unit) {
 
 Status validate_settings(const Settings& settings) {
   if (Status meter = validate_meter(settings.meter.beats, settings.meter.unit); !meter) return meter;
-  if (settings.root > 11 || settings.variation > 100 || settings.low > settings.high || settings.high > 127) {
+  if (settings.root > 11 || settings.variation > MAX_VARIATION || settings.low > settings.high ||
+      settings.high > 127) {
     return fail(messages::SETTINGS_RANGE);
   }
   for (int p = settings.low; p <= settings.high; ++p) {

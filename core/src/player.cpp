@@ -1,3 +1,4 @@
+// Runs on the audio thread, except prepare_player (activation): no allocation, lock or wait.
 #include "sorto/player.hpp"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ void MidiOutputTracker::route(const OutputEvent& event, EventBatch& batch) {
   batch.push(event);
 }
 
+bool MidiOutputTracker::quiet() const {
+  return std::none_of(channels.begin(), channels.end(),
+                      [](const Channel& channel) { return channel.sounding || channel.held; });
+}
+
 void MidiOutputTracker::flush(EventBatch& batch) {
   for (std::size_t index = 0; index < MIDI_CHANNELS; ++index) {
     Channel& channel = channels[index];
@@ -69,8 +75,8 @@ void MidiOutputTracker::flush(EventBatch& batch) {
 }
 
 double ticks_per_sample(double tempo, double sample_rate) {
-  const double bpm = std::isfinite(tempo) ? std::clamp(tempo, 30.0, 300.0) : 140.0;
-  return bpm * 960.0 / (sample_rate * 60.0);
+  const double bpm = std::isfinite(tempo) ? std::clamp(tempo, MIN_TEMPO, MAX_TEMPO) : DEFAULT_TEMPO;
+  return bpm * TICKS_PER_QUARTER_NOTE / (sample_rate * 60.0);
 }
 
 float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched) {
@@ -165,7 +171,7 @@ void PerformancePlayer::install(const PerformanceClip& installed) {
 }
 
 Status PlaybackEngine::prepare_player(double sample_rate) {
-  if (!std::isfinite(sample_rate) || sample_rate < 8000.0 || sample_rate > 384000.0) {
+  if (!std::isfinite(sample_rate) || sample_rate < MIN_SAMPLE_RATE || sample_rate > MAX_SAMPLE_RATE) {
     return fail(messages::SAMPLE_RATE);
   }
   player_.sample_rate = sample_rate;
@@ -179,20 +185,20 @@ void PlaybackEngine::stop_player() {
   flush_needed_ = true;
 }
 
-void PlaybackEngine::begin_block(std::uint64_t revision, bool looping, std::uint32_t bar_length) {
-  block_revision_ = revision;
+void PlaybackEngine::begin_block(std::uint64_t generation, bool looping, std::uint32_t bar_length) {
+  block_generation_ = generation;
   bar_length_ = bar_length;
   // A new generation means Stop, a host stop or a reset: whatever played belongs to the old one.
-  if (revision != seen_revision_) {
+  if (generation != seen_generation_) {
     stop_player();
-    seen_revision_ = revision;
+    seen_generation_ = generation;
   }
   player_.looping = looping;
 }
 
-bool PlaybackEngine::accept(std::uint64_t package_revision, SwitchMode mode, const PerformanceClip& clip) {
+bool PlaybackEngine::accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip) {
   // Compiled for a stopped or superseded audition.
-  if (package_revision != block_revision_) return false;
+  if (package_generation != block_generation_) return false;
 
   if (mode == SwitchMode::AtBarLine && player_.playing) {
     // The new clip's tick 0 lands on the next bar line of the running timeline.
@@ -233,6 +239,10 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
   if (!player_.playing) tracker_.flush(batch);
   midi_was_on_ = midi_output;
   return value;
+}
+
+bool PlaybackEngine::idle(bool midi_output) const {
+  return !player_.playing && !pending_ && !flush_needed_ && midi_output == midi_was_on_ && tracker_.quiet();
 }
 
 void PlaybackEngine::install(const PerformanceClip& clip) {

@@ -10,10 +10,9 @@ constexpr std::uint8_t QUESTION_AND_ANSWER_BARS = 4;
 constexpr std::size_t QUESTION_AND_ANSWER_BLOCKS = 2;
 
 Settings migrated_settings(const LegacySettings& legacy) {
-  Settings settings;
+  Settings settings;  // legacy sessions had no meter: the default one
   settings.root = legacy.root;
   settings.scale = legacy.scale;
-  settings.meter = Meter{4, 4};
   settings.variation = legacy.variation;
   settings.preserve_rhythm = legacy.preserve_rhythm;
   settings.preserve_contour = legacy.preserve_contour;
@@ -37,8 +36,7 @@ void tell_as_question_and_return(Current& session, std::uint64_t motif_id) {
 }  // namespace
 
 Current migrate_legacy_session(const LegacySession& legacy) {
-  Current session = default_session();
-  session.version = SESSION_VERSION;
+  Current session;
   session.settings = migrated_settings(legacy.settings);
   session.tempo = legacy.tempo;
   session.follow_host = legacy.follow_host;
@@ -46,9 +44,6 @@ Current migrate_legacy_session(const LegacySession& legacy) {
   session.looping = legacy.looping;
   session.harmony = legacy.harmony;
   session.performance = legacy.performance;
-  session.motifs.clear();
-  session.blocks.clear();
-  session.next_id = 1;
 
   std::optional<std::uint64_t> source_id;
   if (legacy.source) {

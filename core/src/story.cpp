@@ -248,7 +248,7 @@ Status apply_template(Current& session, Template which, std::uint64_t motif_id) 
   return Status::success();
 }
 
-bool block_fits(const Current& session, const Block& block) {
+bool kept_choice_fits(const Current& session, const Block& block) {
   if (!block.kept || block.choice >= block.options.size()) return false;
   return std::uint64_t{block.options[block.choice].phrase.length} ==
          block_ticks(block, bar_ticks(session.settings.meter));
@@ -265,7 +265,7 @@ void refresh_blocks(Current& session) {
   const std::ptrdiff_t last = last_sounding_index(session);
   std::uint64_t start = 0;
   for (std::size_t i = 0; i < session.blocks.size(); ++i) {
-    if (!block_fits(session, session.blocks[i])) {
+    if (!kept_choice_fits(session, session.blocks[i])) {
       regenerate(session, i, start, last == static_cast<std::ptrdiff_t>(i));
     }
     start += block_ticks(session.blocks[i], bar);
@@ -277,29 +277,8 @@ void new_takes_everywhere(Current& session) {
   refresh_blocks(session);
 }
 
-Current default_session() {
-  Current session;
-  session.version = SESSION_VERSION;
-  session.settings = Settings{};
-  session.settings.root = 0;
-  session.settings.scale = Scale::Minor;
-  session.settings.meter = Meter{4, 4};
-  session.settings.variation = 55;
-  session.settings.preserve_rhythm = false;
-  session.settings.preserve_contour = true;
-  session.settings.ending = Ending::Resolve;
-  session.settings.low = 48;
-  session.settings.high = 84;
-  session.settings.seed = 42;
-  session.tempo = 140.0;
-  session.follow_host = false;
-  session.harmony = Harmony{};
-  session.audition = Audition::Internal;
-  session.looping = true;
-  session.performance = default_performance();
-  session.next_id = 1;
-  return session;
-}
+// The defaults live in the records' member initialisers.
+Current default_session() { return Current{}; }
 
 Current demo_session() {
   constexpr Tick NOTE_LENGTH = 480;

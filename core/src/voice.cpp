@@ -1,3 +1,4 @@
+// Runs on the audio thread: no allocation, lock or wait.
 #include "sorto/voice.hpp"
 
 #include <algorithm>

@@ -3,39 +3,42 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
 
-std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
+using testing::message_of;
 
-Note held(Tick start, Tick duration, std::uint8_t pitch) {
-  return Note{start, duration, pitch, 90, false, false, false};
-}
+using testing::note;
 
 TEST(HarmonyValidation, Cases) {
   const std::string size(messages::HARMONY_SIZE);
   const std::string regions(messages::HARMONY_REGIONS);
   struct Case {
     const char* name;
-    Harmony harmony;
+    Tick length;
+    std::vector<HarmonySpan> spans;
     std::string expected;
   };
   const Case cases[] = {
-      {"empty", {0, {}}, "ok"},
-      {"no spans but a length", {3840, {}}, std::string(messages::EMPTY_HARMONY_LENGTH)},
-      {"back to back", {7680, {{0, 3840, 0x091, 48}, {3840, 3840, 0x091, 48}}}, "ok"},
-      {"one tick overlap", {7680, {{0, 3840, 0x091, 48}, {3839, 3840, 0x091, 48}}}, regions},
-      {"zero length with spans", {0, {{0, 1, 1, 48}}}, size},
-      {"too long", {MAX_PHRASE_TICKS + 1, {{0, 1, 1, 48}}}, size},
-      {"past the length", {3840, {{0, 3841, 1, 48}}}, regions},
-      {"empty tones", {3840, {{0, 3840, 0, 48}}}, regions},
-      {"tone above B", {3840, {{0, 3840, 0x1000, 48}}}, regions},
-      {"bass 128", {3840, {{0, 3840, 1, 128}}}, regions},
-      {"zero duration", {3840, {{0, 0, 1, 48}}}, regions},
-      {"end saturates", {3840, {{100, 0xFFFFFFFFu, 1, 48}}}, regions},
+      {"empty", 0, {}, "ok"},
+      {"no spans but a length", 3840, {}, std::string(messages::EMPTY_HARMONY_LENGTH)},
+      {"back to back", 7680, {{0, 3840, 0x091, 48}, {3840, 3840, 0x091, 48}}, "ok"},
+      {"one tick overlap", 7680, {{0, 3840, 0x091, 48}, {3839, 3840, 0x091, 48}}, regions},
+      {"zero length with spans", 0, {{0, 1, 1, 48}}, size},
+      {"too long", MAX_PHRASE_TICKS + 1, {{0, 1, 1, 48}}, size},
+      {"past the length", 3840, {{0, 3841, 1, 48}}, regions},
+      {"empty tones", 3840, {{0, 3840, 0, 48}}, regions},
+      {"tone above B", 3840, {{0, 3840, 0x1000, 48}}, regions},
+      {"bass 128", 3840, {{0, 3840, 1, 128}}, regions},
+      {"zero duration", 3840, {{0, 0, 1, 48}}, regions},
+      {"end saturates", 3840, {{100, 0xFFFFFFFFu, 1, 48}}, regions},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(validate_harmony(c.harmony)), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(validate_harmony(Harmony{c.length, c.spans})), c.expected) << c.name;
 }
 
 TEST(HarmonyValidation, SpanLimit) {
@@ -59,37 +62,37 @@ TEST(SpanAt, RepeatsAndGaps) {
 
 TEST(ImportHarmony, MergesRestrikesKeepsGaps) {
   // C-E-G held for a bar, then re-struck: one span of two bars.
-  const std::vector<Note> restruck = {held(0, 3840, 64),    held(0, 3840, 60),    held(0, 3840, 67),
-                                      held(3840, 3840, 60), held(3840, 3840, 64), held(3840, 3840, 67)};
+  const std::vector<Note> restruck = {note(0, 3840, 64),    note(0, 3840, 60),    note(0, 3840, 67),
+                                      note(3840, 3840, 60), note(3840, 3840, 64), note(3840, 3840, 67)};
   auto merged = import_harmony(restruck, 7680);
   ASSERT_TRUE(merged.ok());
   EXPECT_EQ(merged->spans, (std::vector<HarmonySpan>{{0, 7680, 0x091, 60}}));
 
-  auto single = import_harmony({held(0, 960, 62)}, 3840);
+  auto single = import_harmony({note(0, 960, 62)}, 3840);
   ASSERT_TRUE(single.ok());
   EXPECT_EQ(single->spans, (std::vector<HarmonySpan>{{0, 960, 1 << 2, 62}}));
 
-  auto gapped = import_harmony({held(0, 3840, 60), held(7680, 3840, 57)}, 11520);
+  auto gapped = import_harmony({note(0, 3840, 60), note(7680, 3840, 57)}, 11520);
   ASSERT_TRUE(gapped.ok());
   EXPECT_EQ(gapped->spans, (std::vector<HarmonySpan>{{0, 3840, 1, 60}, {7680, 3840, 1 << 9, 57}}));
 
   // A different bass with the same tones starts a new span.
-  auto inverted = import_harmony({held(0, 960, 60), held(0, 1920, 64), held(960, 960, 72)}, 3840);
+  auto inverted = import_harmony({note(0, 960, 60), note(0, 1920, 64), note(960, 960, 72)}, 3840);
   ASSERT_TRUE(inverted.ok());
   EXPECT_EQ(inverted->spans, (std::vector<HarmonySpan>{{0, 960, 0x011, 60}, {960, 960, 0x011, 64}}));
 }
 
 TEST(ImportHarmony, Failures) {
   EXPECT_EQ(import_harmony({}, 3840).error(), messages::HARMONY_IMPORT);
-  EXPECT_EQ(import_harmony({held(0, 10, 60)}, 0).error(), messages::HARMONY_IMPORT);
-  EXPECT_EQ(import_harmony({held(0, 10, 60)}, MAX_PHRASE_TICKS + 1).error(), messages::HARMONY_IMPORT);
-  EXPECT_EQ(import_harmony(std::vector<Note>(2049, held(0, 10, 60)), 3840).error(), messages::HARMONY_IMPORT);
-  EXPECT_EQ(import_harmony({held(0, 10, 128)}, 3840).error(), messages::HARMONY_NOTE);
-  EXPECT_EQ(import_harmony({held(0, 0, 60)}, 3840).error(), messages::HARMONY_NOTE);
-  EXPECT_EQ(import_harmony({held(3000, 841, 60)}, 3840).error(), messages::HARMONY_NOTE);
+  EXPECT_EQ(import_harmony({note(0, 10, 60)}, 0).error(), messages::HARMONY_IMPORT);
+  EXPECT_EQ(import_harmony({note(0, 10, 60)}, MAX_PHRASE_TICKS + 1).error(), messages::HARMONY_IMPORT);
+  EXPECT_EQ(import_harmony(std::vector<Note>(2049, note(0, 10, 60)), 3840).error(), messages::HARMONY_IMPORT);
+  EXPECT_EQ(import_harmony({note(0, 10, 128)}, 3840).error(), messages::HARMONY_NOTE);
+  EXPECT_EQ(import_harmony({note(0, 0, 60)}, 3840).error(), messages::HARMONY_NOTE);
+  EXPECT_EQ(import_harmony({note(3000, 841, 60)}, 3840).error(), messages::HARMONY_NOTE);
   // 257 chord changes.
   std::vector<Note> busy;
-  for (Tick i = 0; i < 257; ++i) busy.push_back(held(i * 10, 10, static_cast<std::uint8_t>(60 + i % 2)));
+  for (Tick i = 0; i < 257; ++i) busy.push_back(note(i * 10, 10, static_cast<std::uint8_t>(60 + i % 2)));
   EXPECT_EQ(import_harmony(busy, 3840).error(), messages::HARMONY_SIZE);
 }
 

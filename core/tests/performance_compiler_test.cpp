@@ -8,27 +8,18 @@
 #include <vector>
 
 #include "sorto/performance.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
 
 constexpr Meter FOUR_FOUR{4, 4};
 
-Note note_at(Tick start, Tick duration, std::uint8_t pitch = 60, std::uint8_t velocity = 90) {
-  Note note;
-  note.start = start;
-  note.duration = duration;
-  note.pitch = pitch;
-  note.velocity = velocity;
-  return note;
-}
+using testing::note;
 
 Phrase phrase_of(std::vector<Note> notes, Tick length) { return Phrase{std::move(notes), length}; }
 
-std::string message_of(const Result<CompiledPerformance>& result) {
-  return result.ok() ? "ok" : result.error();
-}
-std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
+using testing::message_of;
 
 ScheduledEvent on(std::int32_t time, std::uint8_t pitch, std::uint8_t velocity = 90, bool wrapped = false) {
   return {time, 0, EventKind::NoteOn, 0, pitch, velocity, 0, wrapped};
@@ -87,8 +78,8 @@ TEST(PerformanceRoleAssignment, AlternatingSpreadsNotesOverBothChannels) {
   PerformanceSettings settings = default_performance();
   settings.mode = RoleMode::Alternating;
   settings.voices[1].channel = 9;
-  const Phrase timeline = phrase_of(
-      {note_at(0, 100), note_at(480, 100), note_at(960, 100), note_at(1440, 100), note_at(1920, 100)}, 3840);
+  const Phrase timeline =
+      phrase_of({note(0, 100), note(480, 100), note(960, 100), note(1440, 100), note(1920, 100)}, 3840);
   const auto compiled = compile_performance(timeline, settings, 120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<int> roles;
@@ -104,8 +95,8 @@ TEST(PerformanceRoleAssignment, AlternatingSpreadsNotesOverBothChannels) {
 TEST(PerformanceRoleAssignment, SoloNeverPlaysTheSecondRole) {
   PerformanceSettings settings = with_curve(default_performance(), 1, CurveShape::Rise);
   settings.voices[1].attack_ms = 500;
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960), note_at(960, 960)}, 3840), settings,
-                                            120.0, true, FOUR_FOUR);
+  const auto compiled =
+      compile_performance(phrase_of({note(0, 960), note(960, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   EXPECT_EQ(compiled->events.size(), 4u);
   for (const ScheduledEvent& event : compiled->events) EXPECT_EQ(event.role, 0);
@@ -144,11 +135,11 @@ TEST(PerformanceCompile, FailuresInOrder) {
     std::string expected;
   };
   const auto none = [](PerformanceSettings&) {};
-  const Phrase one_bar = phrase_of({note_at(0, 960)}, 3840);
-  Note high = note_at(0, 960, 110);
+  const Phrase one_bar = phrase_of({note(0, 960)}, 3840);
+  Note high = note(0, 960, 110);
   Note high_locked = high;
   high_locked.pitch_locked = true;
-  Note low = note_at(0, 960, 23);
+  Note low = note(0, 960, 23);
   Note low_locked = low;
   low_locked.locked = true;
   const auto up_24 = [](PerformanceSettings& s) { s.voices[0].transpose = 24; };
@@ -166,9 +157,9 @@ TEST(PerformanceCompile, FailuresInOrder) {
   const Case cases[] = {
       {"empty timeline before bad tempo", phrase_of({}, 3840), none, 0.0, false,
        std::string(messages::NOTE_COUNT)},
-      {"overlapping timeline", phrase_of({note_at(0, 960), note_at(900, 10)}, 3840), none, 120.0, false,
+      {"overlapping timeline", phrase_of({note(0, 960), note(900, 10)}, 3840), none, 120.0, false,
        std::string(messages::OVERLAP)},
-      {"too many notes", phrase_of(std::vector<Note>(2049, note_at(0, 1)), 3840), none, 120.0, false,
+      {"too many notes", phrase_of(std::vector<Note>(2049, note(0, 1)), 3840), none, 120.0, false,
        std::string(messages::NOTE_COUNT)},
       {"silent second voice is still checked, before the tempo", one_bar,
        [](PerformanceSettings& s) { s.voices[1].controller.cc = 64; }, 0.0, false,
@@ -183,19 +174,18 @@ TEST(PerformanceCompile, FailuresInOrder) {
       {"pitch-locked 110", phrase_of({high_locked}, 3840), up_24, 120.0, false, ok},
       {"transpose -24 on 23", phrase_of({low}, 3840), down_24, 120.0, false, pitch},
       {"locked 23", phrase_of({low_locked}, 3840), down_24, 120.0, false, ok},
-      {"pitch checked before the lead", phrase_of({note_at(0, 10, 110)}, 100),
+      {"pitch checked before the lead", phrase_of({note(0, 10, 110)}, 100),
        [&](PerformanceSettings& s) {
          up_24(s);
          attack_100(s);
        },
        120.0, true, pitch},
-      {"lead 192 over length 100", phrase_of({note_at(0, 10)}, 100), attack_100, 120.0, true, attack},
-      {"lead 192 over length 192", phrase_of({note_at(0, 10)}, 192), attack_100, 120.0, true, attack},
-      {"lead 192 within length 193", phrase_of({note_at(0, 10)}, 193), attack_100, 120.0, true, ok},
-      {"attack ignored without compensation", phrase_of({note_at(0, 10)}, 100), attack_100, 120.0, false, ok},
-      {"idle role without curve adds no lead", phrase_of({note_at(0, 10)}, 100), idle_answer, 120.0, true,
-       ok},
-      {"idle role with curve adds its lead", phrase_of({note_at(0, 10)}, 100), idle_answer_with_curve, 120.0,
+      {"lead 192 over length 100", phrase_of({note(0, 10)}, 100), attack_100, 120.0, true, attack},
+      {"lead 192 over length 192", phrase_of({note(0, 10)}, 192), attack_100, 120.0, true, attack},
+      {"lead 192 within length 193", phrase_of({note(0, 10)}, 193), attack_100, 120.0, true, ok},
+      {"attack ignored without compensation", phrase_of({note(0, 10)}, 100), attack_100, 120.0, false, ok},
+      {"idle role without curve adds no lead", phrase_of({note(0, 10)}, 100), idle_answer, 120.0, true, ok},
+      {"idle role with curve adds its lead", phrase_of({note(0, 10)}, 100), idle_answer_with_curve, 120.0,
        true, attack},
   };
   for (const Case& c : cases) {
@@ -215,7 +205,7 @@ TEST(PerformanceCompile, EventLimitBoundary) {
   };
   for (const Case c : {Case{122760, true}, Case{122880, false}}) {
     std::vector<Note> notes;
-    for (Tick i = 0; i < MAX_BLOCK_NOTES; ++i) notes.push_back(note_at(i * 59, 1));
+    for (Tick i = 0; i < MAX_BLOCK_NOTES; ++i) notes.push_back(note(i * 59, 1));
     const auto compiled =
         compile_performance(phrase_of(std::move(notes), c.length),
                             with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false, FOUR_FOUR);
@@ -245,11 +235,11 @@ TEST(PerformanceNotes, GateVelocityTransposeAndLocks) {
   const auto velocity = [](std::uint16_t percent) {
     return [percent](VoiceProfile& v) { v.velocity = percent; };
   };
-  Note rhythm_locked = note_at(0, 960);
+  Note rhythm_locked = note(0, 960);
   rhythm_locked.rhythm_locked = true;
-  Note pitch_locked = note_at(0, 960, 60, 80);
+  Note pitch_locked = note(0, 960, 60, 80);
   pitch_locked.pitch_locked = true;
-  Note locked = note_at(0, 960, 60, 80);
+  Note locked = note(0, 960, 60, 80);
   locked.locked = true;
   const auto reshape = [](VoiceProfile& v) {
     v.transpose = 12;
@@ -257,16 +247,16 @@ TEST(PerformanceNotes, GateVelocityTransposeAndLocks) {
     v.velocity = 150;
   };
   const Case cases[] = {
-      {"plain", note_at(0, 960), none, 60, 90, 960},
-      {"gate 10 of 5 ticks sounds 1 tick", note_at(0, 5), gate(10), 60, 90, 1},
-      {"gate 10 of 960", note_at(0, 960), gate(10), 60, 90, 96},
-      {"gate 200 stops at the loop end", note_at(0, 3000), gate(200), 60, 90, 3840},
+      {"plain", note(0, 960), none, 60, 90, 960},
+      {"gate 10 of 5 ticks sounds 1 tick", note(0, 5), gate(10), 60, 90, 1},
+      {"gate 10 of 960", note(0, 960), gate(10), 60, 90, 96},
+      {"gate 200 stops at the loop end", note(0, 3000), gate(200), 60, 90, 3840},
       {"rhythm-locked keeps its length", rhythm_locked, gate(10), 60, 90, 960},
-      {"velocity 1% of 90", note_at(0, 960, 60, 90), velocity(1), 60, 1, 960},
-      {"velocity 200% of 90", note_at(0, 960, 60, 90), velocity(200), 60, 127, 960},
-      {"velocity 100% of 64", note_at(0, 960, 60, 64), velocity(100), 60, 64, 960},
-      {"velocity 101% of 99", note_at(0, 960, 60, 99), velocity(101), 60, 99, 960},
-      {"transpose -12", note_at(0, 960), [](VoiceProfile& v) { v.transpose = -12; }, 48, 90, 960},
+      {"velocity 1% of 90", note(0, 960, 60, 90), velocity(1), 60, 1, 960},
+      {"velocity 200% of 90", note(0, 960, 60, 90), velocity(200), 60, 127, 960},
+      {"velocity 100% of 64", note(0, 960, 60, 64), velocity(100), 60, 64, 960},
+      {"velocity 101% of 99", note(0, 960, 60, 99), velocity(101), 60, 99, 960},
+      {"transpose -12", note(0, 960), [](VoiceProfile& v) { v.transpose = -12; }, 48, 90, 960},
       {"pitch-locked keeps only its pitch", pitch_locked, reshape, 60, 120, 480},
       {"locked keeps pitch, velocity and length", locked, reshape, 60, 80, 960},
   };
@@ -283,8 +273,7 @@ TEST(PerformanceNotes, GateVelocityTransposeAndLocks) {
 TEST(PerformanceNotes, NoteOffsStopBeforeTheRolesNextNote) {
   PerformanceSettings settings = default_performance();
   settings.voices[0].attack_ms = 100;  // 192 ticks at 120 BPM
-  const Phrase timeline =
-      phrase_of({note_at(0, 960, 60), note_at(960, 960, 62), note_at(2880, 960, 64)}, 3840);
+  const Phrase timeline = phrase_of({note(0, 960, 60), note(960, 960, 62), note(2880, 960, 64)}, 3840);
   const auto compiled = compile_performance(timeline, settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   // The last note yields to the first one's compensated start on the next pass.
@@ -329,7 +318,7 @@ TEST(PerformanceCompensation, AttackMovesNoteOnsAndReleaseMovesNoteOffs) {
     settings.voices[0].attack_ms = c.attack_ms;
     settings.voices[0].release_ms = c.release_ms;
     const auto compiled =
-        compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, c.compensate, FOUR_FOUR);
+        compile_performance(phrase_of({note(0, 960)}, 3840), settings, 120.0, c.compensate, FOUR_FOUR);
     ASSERT_TRUE(compiled.ok()) << c.name << ": " << compiled.error();
     EXPECT_EQ(compiled->events, c.events) << c.name;
     EXPECT_EQ(compiled->lead, c.lead) << c.name;
@@ -343,7 +332,7 @@ TEST(PerformanceCompensation, RoleWithoutNotesStillSendsItsCurve) {
   settings.voices[1].controller.cc = 11;
   settings.voices[1].controller.rest = 100;
   const auto compiled =
-      compile_performance(phrase_of({note_at(0, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
+      compile_performance(phrase_of({note(0, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   EXPECT_EQ(compiled->lead, 192u);
   const std::vector<ScheduledEvent> curve = of_kind(compiled->events, EventKind::ControlChange);
@@ -362,8 +351,8 @@ TEST(PerformanceCompensation, RoleWithoutNotesStillSendsItsCurve) {
 
 TEST(PerformanceOrdering, OneTickSendsNoteOffThenControllerThenNoteOn) {
   const PerformanceSettings settings = with_curve(default_performance(), 0, CurveShape::Rise);
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960, 72), note_at(960, 960, 60)}, 3840),
-                                            settings, 120.0, false, FOUR_FOUR);
+  const auto compiled = compile_performance(phrase_of({note(0, 960, 72), note(960, 960, 60)}, 3840), settings,
+                                            120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<ScheduledEvent> at_960;
   for (const ScheduledEvent& event : compiled->events) {
@@ -381,8 +370,8 @@ TEST(PerformanceOrdering, EqualKeysKeepTheirOrderAndChannelsBreakTies) {
   settings.voices[0].channel = 5;
   settings.voices[1].channel = 2;
   settings.voices[0].attack_ms = 125;  // 240 ticks: the wrapped lead-in value meets the sample at 3600
-  const auto compiled = compile_performance(phrase_of({note_at(0, 960), note_at(1920, 960)}, 3840), settings,
-                                            120.0, true, FOUR_FOUR);
+  const auto compiled =
+      compile_performance(phrase_of({note(0, 960), note(1920, 960)}, 3840), settings, 120.0, true, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   std::vector<ScheduledEvent> at_0;
   std::vector<ScheduledEvent> role_0_at_3600;
@@ -460,7 +449,7 @@ TEST(CurveShape, PresetsReplaceOnlyThePoints) {
 
 TEST(CurveEvents, RiseIsSampledEvery120Ticks) {
   const auto compiled =
-      compile_performance(phrase_of({note_at(0, 960)}, 3840),
+      compile_performance(phrase_of({note(0, 960)}, 3840),
                           with_curve(default_performance(), 0, CurveShape::Rise), 120.0, false, FOUR_FOUR);
   ASSERT_TRUE(compiled.ok()) << compiled.error();
   const std::vector<ScheduledEvent> curve = of_kind(compiled->events, EventKind::ControlChange);
@@ -492,7 +481,7 @@ TEST(CurveEvents, BreakpointsLandOnTruncatedTicksAndWin) {
     PerformanceSettings settings = default_performance();
     settings.voices[0].controller = ControllerCurve{true, 1, 0, c.points};
     const auto compiled =
-        compile_performance(phrase_of({note_at(0, 1)}, c.length), settings, 120.0, false, FOUR_FOUR);
+        compile_performance(phrase_of({note(0, 1)}, c.length), settings, 120.0, false, FOUR_FOUR);
     ASSERT_TRUE(compiled.ok()) << c.name << ": " << compiled.error();
     std::vector<ScheduledEvent> at_tick;
     for (const ScheduledEvent& event : of_kind(compiled->events, EventKind::ControlChange)) {

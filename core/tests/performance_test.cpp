@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "sorto/testing/support.hpp"
+
 namespace sorto {
 namespace {
 
-std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
+using testing::message_of;
 
 TEST(PerformanceSettingsValidation, DefaultsAreValid) {
   const PerformanceSettings defaults = default_performance();

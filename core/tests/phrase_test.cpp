@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
 
-Note note(Tick start, Tick duration, std::uint8_t pitch = 60, std::uint8_t velocity = 90) {
-  return Note{start, duration, pitch, velocity, false, false, false};
-}
+using testing::note;
 
-std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
+using testing::message_of;
 
 TEST(PhraseValidation, CountsLengthsAndNoteValues) {
   const std::string count(messages::NOTE_COUNT);
@@ -20,31 +21,33 @@ TEST(PhraseValidation, CountsLengthsAndNoteValues) {
   const std::string overlap(messages::OVERLAP);
   struct Case {
     const char* name;
-    Phrase phrase;
+    std::vector<Note> notes;
+    Tick length;
     std::size_t ceiling;
     bool allow_empty;
     std::string expected;
   };
   const Case cases[] = {
-      {"longest length", {{note(0, 960)}, MAX_PHRASE_TICKS}, 256, false, "ok"},
-      {"one tick too long", {{note(0, 960)}, MAX_PHRASE_TICKS + 1}, 256, false, length},
-      {"zero length", {{note(0, 960)}, 0}, 256, false, length},
-      {"zero length even when empty is allowed", {{}, 0}, 2048, true, length},
-      {"empty allowed", {{}, 3840}, 2048, true, "ok"},
-      {"empty not allowed", {{}, 3840}, 2048, false, count},
-      {"velocity 0", {{note(0, 960, 60, 0)}, 3840}, 256, false, values},
-      {"velocity 128", {{note(0, 960, 60, 128)}, 3840}, 256, false, values},
-      {"pitch 128", {{note(0, 960, 128)}, 3840}, 256, false, values},
-      {"duration 0", {{note(0, 0)}, 3840}, 256, false, values},
-      {"ends one past the length", {{note(2880, 961)}, 3840}, 256, false, values},
-      {"ends exactly at the length", {{note(2880, 960)}, 3840}, 256, false, "ok"},
-      {"end saturates instead of wrapping", {{note(0xFFFFFF00u, 0x200)}, 3840}, 256, false, values},
-      {"back to back", {{note(0, 960), note(960, 960)}, 3840}, 256, false, "ok"},
-      {"one tick early", {{note(0, 960), note(959, 960)}, 3840}, 256, false, overlap},
-      {"reverse order", {{note(960, 480), note(0, 480)}, 3840}, 256, false, overlap},
+      {"longest length", {note(0, 960)}, MAX_PHRASE_TICKS, 256, false, "ok"},
+      {"one tick too long", {note(0, 960)}, MAX_PHRASE_TICKS + 1, 256, false, length},
+      {"zero length", {note(0, 960)}, 0, 256, false, length},
+      {"zero length even when empty is allowed", {}, 0, 2048, true, length},
+      {"empty allowed", {}, 3840, 2048, true, "ok"},
+      {"empty not allowed", {}, 3840, 2048, false, count},
+      {"velocity 0", {note(0, 960, 60, 0)}, 3840, 256, false, values},
+      {"velocity 128", {note(0, 960, 60, 128)}, 3840, 256, false, values},
+      {"pitch 128", {note(0, 960, 128)}, 3840, 256, false, values},
+      {"duration 0", {note(0, 0)}, 3840, 256, false, values},
+      {"ends one past the length", {note(2880, 961)}, 3840, 256, false, values},
+      {"ends exactly at the length", {note(2880, 960)}, 3840, 256, false, "ok"},
+      {"end saturates instead of wrapping", {note(0xFFFFFF00u, 0x200)}, 3840, 256, false, values},
+      {"back to back", {note(0, 960), note(960, 960)}, 3840, 256, false, "ok"},
+      {"one tick early", {note(0, 960), note(959, 960)}, 3840, 256, false, overlap},
+      {"reverse order", {note(960, 480), note(0, 480)}, 3840, 256, false, overlap},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(message_of(validate_phrase(c.phrase, c.ceiling, c.allow_empty)), c.expected) << c.name;
+    EXPECT_EQ(message_of(validate_phrase(Phrase{c.notes, c.length}, c.ceiling, c.allow_empty)), c.expected)
+        << c.name;
   }
 }
 

@@ -98,6 +98,28 @@ class PlaybackTest : public ::testing::Test {
   float last_value = 0;
 };
 
+// The plug-in skips stepping an idle engine, so idle must promise only what a step keeps.
+TEST_F(PlaybackTest, IdleOnlyWhenAStepWouldDoNothing) {
+  const auto clip = clip_of(3840, 0, {cc(0, 0, 0, 1, 64, 0), on(0, 0, 0, 60), off(960, 0, 0, 60)});
+  start(*clip);
+  step();
+  EXPECT_FALSE(engine->idle(true)) << "playing";
+  engine->stop_player();
+  EXPECT_FALSE(engine->idle(true)) << "the stop's note-off and rest are still to go out";
+  EXPECT_FALSE(step().empty());
+  EXPECT_TRUE(engine->idle(true));
+  EXPECT_FALSE(engine->idle(false)) << "a change of output is stepped once";
+
+  for (const bool midi : {true, false, false, true, true}) {
+    const bool was_idle = engine->idle(midi);
+    const std::vector<OutputEvent> sent = step(midi);
+    if (!was_idle) continue;
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(last_value, 0.0f);
+    EXPECT_TRUE(engine->idle(midi));
+  }
+}
+
 TEST(PlayerEventBatch, HoldsAtMostSixtyFourEventsAndDropsTheSurplus) {
   EventBatch batch;
   for (int index = 0; index < 70; ++index) batch.push(out_on(0, static_cast<std::uint8_t>(index), 1));

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "sorto/testing/support.hpp"
+
 namespace sorto {
 namespace {
 
-Note note(Tick start, Tick duration, std::uint8_t pitch) {
-  return Note{start, duration, pitch, 90, false, false, false};
-}
+using testing::note;
 
 Phrase phrase(std::vector<Note> notes) { return Phrase{std::move(notes), 3840}; }
 

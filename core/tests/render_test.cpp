@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sorto/story.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
@@ -18,11 +19,7 @@ struct Locks {
 };
 
 Note make_note(Tick start, Tick duration, std::uint8_t pitch, std::uint8_t velocity = 90, Locks locks = {}) {
-  Note note;
-  note.start = start;
-  note.duration = duration;
-  note.pitch = pitch;
-  note.velocity = velocity;
+  Note note = testing::note(start, duration, pitch, velocity);
   note.locked = locks.locked;
   note.pitch_locked = locks.pitch_locked;
   note.rhythm_locked = locks.rhythm_locked;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "sorto/session_json.hpp"
+#include "sorto/testing/support.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto {
 namespace {
 
-std::string message_of(const Status& status) { return status.ok() ? "ok" : status.error(); }
+using testing::message_of;
 
 Phrase one_note_phrase(Tick length) { return Phrase{{Note{0, 480, 60, 90, false, false, false}}, length}; }
 

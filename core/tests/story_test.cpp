@@ -673,17 +673,17 @@ TEST_F(StoryTest, KeptBlockKeepsItsOptionsWhileTheyFit) {
   EXPECT_EQ(session.blocks[1].options[0].phrase.length, 5760u);
 }
 
-TEST_F(StoryTest, BlockFitsOnlyKeptBlocksWithAFittingChoice) {
+TEST_F(StoryTest, KeptChoiceFitsOnlyKeptBlocksWithAFittingChoice) {
   session = demo_session();
   Block block = session.blocks[0];
-  EXPECT_FALSE(block_fits(session, block));
+  EXPECT_FALSE(kept_choice_fits(session, block));
   block.kept = true;
-  EXPECT_TRUE(block_fits(session, block));
+  EXPECT_TRUE(kept_choice_fits(session, block));
   block.choice = block.options.size();
-  EXPECT_FALSE(block_fits(session, block));
+  EXPECT_FALSE(kept_choice_fits(session, block));
   block.choice = 0;
   block.bars = 3;
-  EXPECT_FALSE(block_fits(session, block));
+  EXPECT_FALSE(kept_choice_fits(session, block));
 }
 
 TEST_F(StoryTest, AnotherTakeUnkeepsAndRegeneratesOneBlock) {

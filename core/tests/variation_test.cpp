@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "sorto/testing/support.hpp"
+
 namespace sorto {
 namespace {
 
-Note note(Tick start, Tick duration, std::uint8_t pitch, std::uint8_t velocity = 100) {
-  return Note{start, duration, pitch, velocity, false, false, false};
-}
+using testing::note;
 
 Settings c_major() {
   Settings settings;
@@ -34,9 +34,7 @@ Result<std::vector<Candidate>> generate(const Phrase& motif, const BlockInput& b
                           settings, harmony);
 }
 
-std::string message_of(const Result<std::vector<Candidate>>& result) {
-  return result.ok() ? "ok" : result.error();
-}
+using testing::message_of;
 
 std::string explanation(Strategy strategy) {
   return std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(strategy)]);
@@ -179,8 +177,11 @@ TEST(VariationTiling, BlockShorterThanTheFirstOnsetOffersAnEmptyQuote) {
 // bar 0 the variants drawn per slot are: NewRhythm 1 1 1, FragmentAnswer 0 1 2, NegativeSpace
 // 1 0 2, CallResponse 2 1 0, HarmonicReturn 0 0 1, ChangedEnding 2 0 2, LaterPeak 0 0 1,
 // DelayedResolution 2 0 2. C major, register 48-84, variation 55: displacement 372 ticks.
+// The golden velocities below follow from motif notes of velocity 100.
+constexpr std::uint8_t MOTIF_VELOCITY = 100;
+
 TEST(VariationGolden, OneNoteStatement) {
-  const Phrase motif{{note(0, 960, 60)}, 3840};
+  const Phrase motif{{note(0, 960, 60, MOTIF_VELOCITY)}, 3840};
   const auto result = generate(motif, {Role::Statement, 1}, c_major());
   ASSERT_TRUE(result.ok());
   // The pool ends up as Quote, NewRhythm [0,480) 59, FragmentAnswer [372,852) 59, CallResponse
@@ -197,7 +198,9 @@ TEST(VariationGolden, OneNoteStatement) {
 TEST(VariationGolden, ChangedEndingStepsTheSecondHalfDown) {
   Settings settings = c_major();
   settings.preserve_rhythm = true;
-  const Phrase motif{{note(0, 960, 60), note(960, 960, 62), note(1920, 960, 64), note(2880, 960, 65)}, 3840};
+  const Phrase motif{{note(0, 960, 60, MOTIF_VELOCITY), note(960, 960, 62, MOTIF_VELOCITY),
+                      note(1920, 960, 64, MOTIF_VELOCITY), note(2880, 960, 65, MOTIF_VELOCITY)},
+                     3840};
   const auto result = generate(motif, {Role::Statement, 1}, settings);
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result->size(), 3u);
@@ -214,7 +217,7 @@ TEST(VariationGolden, ChangedEndingStepsTheSecondHalfDown) {
 TEST(VariationGolden, ReturnKeepsAnchorsOfNegativeSpace) {
   const std::uint8_t scale[] = {60, 62, 64, 65, 67, 69, 71};
   Phrase motif{{}, 3840};
-  for (Tick i = 0; i < 7; ++i) motif.notes.push_back(note(i * 480, 480, scale[i]));
+  for (Tick i = 0; i < 7; ++i) motif.notes.push_back(note(i * 480, 480, scale[i], MOTIF_VELOCITY));
   const auto result = generate(motif, {Role::Return, 1}, c_major());
   ASSERT_TRUE(result.ok());
   ASSERT_EQ(result->size(), 3u);

@@ -12,7 +12,6 @@
 namespace sorto {
 namespace {
 
-constexpr std::uint64_t TICKS_PER_QUARTER = TICKS_PER_WHOLE_NOTE / 4;
 constexpr std::size_t CHANNELS = 16;
 constexpr std::size_t KEYS = 128;
 
@@ -27,7 +26,7 @@ struct ReadFailure {
 // Empty when the tick converts exactly and fits; otherwise the reason it does not.
 std::string_view convert_ticks(std::uint32_t file_tick, std::uint16_t division, Tick& out) {
   assert(division > 0);
-  const std::uint64_t scaled = std::uint64_t{file_tick} * TICKS_PER_QUARTER;
+  const std::uint64_t scaled = std::uint64_t{file_tick} * TICKS_PER_QUARTER_NOTE;
   if (scaled % division != 0) return messages::MIDI_INEXACT_TIMING;
   const std::uint64_t ticks = scaled / division;
   if (ticks > std::numeric_limits<Tick>::max()) return messages::MIDI_TIMELINE_TOO_LONG;

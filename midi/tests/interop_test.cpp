@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sorto/midi/reader.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
@@ -19,9 +20,7 @@ std::string fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Note note(Tick start, Tick duration, std::uint8_t pitch, std::uint8_t velocity) {
-  return Note{start, duration, pitch, velocity};
-}
+using testing::note;
 
 struct ExpectedTrack {
   std::string name;

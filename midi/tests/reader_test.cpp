@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sorto/testing/support.hpp"
+
 namespace sorto {
 namespace {
 
@@ -66,11 +68,9 @@ std::string file(std::uint16_t division, const std::vector<std::string>& bodies)
 // One quarter note of middle C at 960, ending the track with it.
 const std::string MELODY = on(0, 0, 60) + off(960, 0, 60) + end();
 
-std::string message_of(const Result<MidiFile>& result) { return result.ok() ? "ok" : result.error(); }
+using testing::message_of;
 
-Note note(Tick start, Tick duration, std::uint8_t pitch, std::uint8_t velocity = 100) {
-  return Note{start, duration, pitch, velocity, false, false, false};
-}
+using testing::note;
 
 TEST(MidiReader, RejectsWithTheFirstProblem) {
   using namespace messages;
@@ -204,7 +204,7 @@ TEST(MidiReader, ConductorAndMelodyTracks) {
   ASSERT_EQ(named->tracks.size(), 1u);
   const MidiTrack& track = named->tracks[0];
   EXPECT_EQ(track.name, "Lead");
-  EXPECT_EQ(track.notes, (std::vector<Note>{note(0, 960, 60), note(960, 480, 62, 80)}));
+  EXPECT_EQ(track.notes, (std::vector<Note>{note(0, 960, 60, 100), note(960, 480, 62, 80)}));
   EXPECT_EQ(track.length, 2880u);
   EXPECT_TRUE(track.warnings.empty());
   EXPECT_EQ(track.channels, std::vector<std::uint8_t>{0});
@@ -224,11 +224,11 @@ TEST(MidiReader, ConductorAndMelodyTracks) {
 TEST(MidiReader, ConvertsDivisionsExactly) {
   const Result<MidiFile> at_96 = parse_midi_file(file(96, {on(24, 0, 60) + off(24, 0, 60) + end()}));
   ASSERT_TRUE(at_96.ok()) << at_96.error();
-  EXPECT_EQ(at_96->tracks[0].notes, std::vector<Note>{note(240, 240, 60)});
+  EXPECT_EQ(at_96->tracks[0].notes, std::vector<Note>{note(240, 240, 60, 100)});
 
   const Result<MidiFile> at_480 = parse_midi_file(file(480, {on(240, 0, 60) + off(720, 0, 60) + end()}));
   ASSERT_TRUE(at_480.ok()) << at_480.error();
-  EXPECT_EQ(at_480->tracks[0].notes, std::vector<Note>{note(480, 1440, 60)});
+  EXPECT_EQ(at_480->tracks[0].notes, std::vector<Note>{note(480, 1440, 60, 100)});
 
   struct Case {
     std::uint32_t tick;
@@ -366,7 +366,7 @@ TEST(MidiReader, IgnoresBytesAfterEndOfTrackAndLastChunk) {
   const std::string bytes_after_end = MELODY + bytes({0x00, 0xF4, 0x55});
   const Result<MidiFile> result = parse_midi_file(padded_header + chunk(bytes_after_end) + "RIFF garbage");
   ASSERT_TRUE(result.ok()) << result.error();
-  EXPECT_EQ(result->tracks[0].notes, std::vector<Note>{note(0, 960, 60)});
+  EXPECT_EQ(result->tracks[0].notes, std::vector<Note>{note(0, 960, 60, 100)});
 }
 
 TEST(MidiReader, TrackNames) {

@@ -22,7 +22,10 @@ using sorto::PerformanceSettings;
 
 struct Scenario {
   std::string name;
-  sorto::Phrase timeline;
+  // The timeline's notes and length, kept apart: GCC 12 at -O3 warns falsely about a phrase nested
+  // in a braced scenario.
+  std::vector<Note> notes;
+  sorto::Tick length;
   PerformanceSettings settings;
   double tempo;
   sorto::Meter meter;
@@ -41,7 +44,8 @@ std::vector<Scenario> scenarios() {
   std::vector<Scenario> out;
 
   out.push_back({"solo",
-                 {melody(), 7680},
+                 melody(),
+                 7680,
                  sorto::default_performance(),
                  120,
                  {4, 4},
@@ -59,7 +63,8 @@ std::vector<Scenario> scenarios() {
   curves.voices[1].gate = 60;
   curves.voices[1].controller = {true, 11, 100, {{0, 0}, {500, 127}, {1000, 0}}};
   out.push_back({"two_roles_curves",
-                 {melody(), 8640},
+                 melody(),
+                 8640,
                  curves,
                  140,
                  {3, 4},
@@ -76,7 +81,8 @@ std::vector<Scenario> scenarios() {
   compensated.voices[1].controller.enabled = true;
   sorto::curve_shape(compensated.voices[1].controller, sorto::CurveShape::Pulse);
   out.push_back({"compensated",
-                 {melody(), 8640},
+                 melody(),
+                 8640,
                  compensated,
                  100,
                  {6, 8},
@@ -87,8 +93,7 @@ std::vector<Scenario> scenarios() {
   PerformanceSettings long_lead = sorto::default_performance();
   long_lead.compensated_export = true;
   long_lead.voices[0].attack_ms = 500;  // 2400 ticks at 300 BPM, more than one 2/4 bar
-  out.push_back(
-      {"long_lead", {melody(), 7680}, long_lead, 300, {2, 4}, 200000, 3840, {"Primary (channel 1)"}});
+  out.push_back({"long_lead", melody(), 7680, long_lead, 300, {2, 4}, 200000, 3840, {"Primary (channel 1)"}});
 
   return out;
 }
@@ -107,8 +112,9 @@ const char* type_name(sorto::EventKind kind) {
 
 // What the file must contain, built from the compiled events rather than from the bytes.
 json expected_summary(const Scenario& scenario) {
-  const auto compiled = sorto::compile_performance(scenario.timeline, scenario.settings, scenario.tempo,
-                                                   scenario.settings.compensated_export, scenario.meter);
+  const auto compiled =
+      sorto::compile_performance(sorto::Phrase{scenario.notes, scenario.length}, scenario.settings,
+                                 scenario.tempo, scenario.settings.compensated_export, scenario.meter);
   if (!compiled) {
     std::fprintf(stderr, "%s: %s\n", scenario.name.c_str(), compiled.error().c_str());
     std::exit(2);
@@ -163,8 +169,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(tampered);
 
   for (const Scenario& scenario : scenarios()) {
-    const auto bytes = sorto::write_midi_file(scenario.timeline, scenario.settings, scenario.tempo,
-                                              scenario.meter.beats, scenario.meter.unit);
+    const auto bytes =
+        sorto::write_midi_file(sorto::Phrase{scenario.notes, scenario.length}, scenario.settings,
+                               scenario.tempo, scenario.meter.beats, scenario.meter.unit);
     if (!bytes) {
       std::fprintf(stderr, "%s: %s\n", scenario.name.c_str(), bytes.error().c_str());
       return 2;

@@ -11,6 +11,7 @@
 
 #include "sorto/midi/reader.hpp"
 #include "sorto/performance.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
@@ -115,9 +116,7 @@ std::vector<Event> of_status(const Track& track, int status) {
 
 Phrase timeline(std::vector<Note> notes, Tick length) { return Phrase{std::move(notes), length}; }
 
-Note note(Tick start, Tick duration, std::uint8_t pitch, std::uint8_t velocity = 90) {
-  return Note{start, duration, pitch, velocity};
-}
+using testing::note;
 
 PerformanceSettings two_roles(RoleMode mode) {
   PerformanceSettings settings = default_performance();

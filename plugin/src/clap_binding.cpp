@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "identity.hpp"
-#include "parameters.hpp"
+#include "sorto/plugin/parameters.hpp"
 #include "sorto_plugin.hpp"
 
 namespace sorto {

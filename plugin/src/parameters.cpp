@@ -1,16 +1,16 @@
-#include "parameters.hpp"
+#include "sorto/plugin/parameters.hpp"
 
 namespace sorto {
 
-void PluginParameters::restore_session_revision(std::uint32_t value) {
-  session_revision_.store(value, std::memory_order_release);
+void PluginParameters::restore_revision_parameter(std::uint32_t value) {
+  revision_parameter_.store(value, std::memory_order_release);
 }
 
-std::uint32_t PluginParameters::advance_session_revision() {
-  std::uint32_t current = session_revision_.load(std::memory_order_acquire);
-  std::uint32_t next = next_session_revision(current);
-  while (!session_revision_.compare_exchange_weak(current, next, std::memory_order_acq_rel)) {
-    next = next_session_revision(current);
+std::uint32_t PluginParameters::advance_revision_parameter() {
+  std::uint32_t current = revision_parameter_.load(std::memory_order_acquire);
+  std::uint32_t next = next_revision_parameter(current);
+  while (!revision_parameter_.compare_exchange_weak(current, next, std::memory_order_acq_rel)) {
+    next = next_revision_parameter(current);
   }
   announced_.store(next, std::memory_order_release);
   return next;

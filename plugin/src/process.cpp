@@ -1,5 +1,6 @@
 // Runs on the audio thread: reads atomics, pops the clip mailbox, writes into the host's buffers
 // and appends to the host's event queue. Nothing here allocates, locks or waits.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,14 +62,54 @@ void push_batch(const clap::OutputEvents* out, std::uint32_t time, const EventBa
   }
 }
 
-void write_sample(clap::AudioBuffer* outputs, std::uint32_t ports, std::uint32_t index, float value) {
+// One output channel in the format its port has, 32- or 64-bit; both null when there is none.
+struct Channel {
+  float* samples32 = nullptr;
+  double* samples64 = nullptr;
+
+  bool exists() const { return samples32 != nullptr || samples64 != nullptr; }
+};
+
+Channel channel_of(const clap::AudioBuffer& buffer, std::uint32_t channel) {
+  if (buffer.data32 != nullptr) return {buffer.data32[channel], nullptr};
+  if (buffer.data64 != nullptr) return {nullptr, buffer.data64[channel]};
+  return {};
+}
+
+// The voices are mono: the block is rendered into the first channel there is, whose format is
+// decided once per call, and copied into every other channel of every port afterwards.
+Channel first_channel(const clap::AudioBuffer* outputs, std::uint32_t ports) {
   for (std::uint32_t port = 0; port < ports; ++port) {
-    const clap::AudioBuffer& buffer = outputs[port];
-    for (std::uint32_t channel = 0; channel < buffer.channel_count; ++channel) {
-      if (buffer.data32 != nullptr) {
-        if (float* samples = buffer.data32[channel]) samples[index] = value;
-      } else if (buffer.data64 != nullptr) {
-        if (double* samples = buffer.data64[channel]) samples[index] = value;
+    for (std::uint32_t channel = 0; channel < outputs[port].channel_count; ++channel) {
+      if (const Channel found = channel_of(outputs[port], channel); found.exists()) return found;
+    }
+  }
+  return {};
+}
+
+template <class From, class To>
+void copy_samples(const From* from, To* to, std::uint32_t frames) {
+  for (std::uint32_t i = 0; i < frames; ++i) to[i] = static_cast<To>(from[i]);
+}
+
+template <class From>
+void copy_into(const From* from, const Channel& to, std::uint32_t frames) {
+  if (to.samples32 != nullptr && static_cast<const void*>(to.samples32) != from) {
+    copy_samples(from, to.samples32, frames);
+  } else if (to.samples64 != nullptr && static_cast<const void*>(to.samples64) != from) {
+    copy_samples(from, to.samples64, frames);
+  }
+}
+
+void copy_to_other_channels(const clap::AudioBuffer* outputs, std::uint32_t ports, const Channel& first,
+                            std::uint32_t frames) {
+  for (std::uint32_t port = 0; port < ports; ++port) {
+    for (std::uint32_t channel = 0; channel < outputs[port].channel_count; ++channel) {
+      const Channel to = channel_of(outputs[port], channel);
+      if (first.samples32 != nullptr) {
+        copy_into(first.samples32, to, frames);
+      } else {
+        copy_into(first.samples64, to, frames);
       }
     }
   }
@@ -77,6 +118,7 @@ void write_sample(clap::AudioBuffer* outputs, std::uint32_t ports, std::uint32_t
 }  // namespace
 
 std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
+  expect_audio_thread("clap_plugin process called outside the audio thread or while inactive");
   SessionLink& link = *link_;
   PlaybackEngine& engine = *engine_;
   const clap::OutputEvents* out = process.out_events;
@@ -99,12 +141,25 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   clap::AudioBuffer* outputs = process.audio_outputs;
   const std::uint32_t ports = outputs != nullptr ? process.audio_outputs_count : 0;
   for (std::uint32_t port = 0; port < ports; ++port) outputs[port].constant_mask = 0;
-  for (std::uint32_t i = 0; i < process.frames_count; ++i) {
-    const float sample = audio_step(engine, block, batch_);
-    push_batch(out, i, batch_);
-    // The internal voices are muted while the notes go out as MIDI.
-    write_sample(outputs, ports, i, block.midi_output ? 0.0f : sample);
+  const Channel first = first_channel(outputs, ports);
+  if (engine.idle(block.midi_output)) {
+    // Stopped: silence, without stepping the engine sample by sample.
+    if (first.samples32 != nullptr) std::fill_n(first.samples32, process.frames_count, 0.0f);
+    if (first.samples64 != nullptr) std::fill_n(first.samples64, process.frames_count, 0.0);
+  } else {
+    for (std::uint32_t i = 0; i < process.frames_count; ++i) {
+      const float sample = engine.audio_step(block.tempo, block.midi_output, batch_);
+      push_batch(out, i, batch_);
+      // The internal voices are muted while the notes go out as MIDI.
+      const float heard = block.midi_output ? 0.0f : sample;
+      if (first.samples32 != nullptr) {
+        first.samples32[i] = heard;
+      } else if (first.samples64 != nullptr) {
+        first.samples64[i] = heard;
+      }
+    }
   }
+  copy_to_other_channels(outputs, ports, first, process.frames_count);
 
   end_block(link, engine);
   return clap::PROCESS_CONTINUE;
@@ -112,6 +167,7 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
 
 // Stops like a host transport stop and forgets the transport, so the next block starts afresh.
 void SortoPlugin::reset() noexcept {
+  expect_audio_thread("clap_plugin reset called outside the audio thread or while inactive");
   host_stop(*link_, *engine_);
   host_was_playing_ = false;
 }

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "clap_binding.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
-#include "state_envelope.hpp"
 #include "state_stream.hpp"
 
 namespace sorto {
@@ -56,10 +56,14 @@ bool SortoPlugin::activate(double sample_rate) {
   // The reason ("Unsupported sample rate.") goes no further than the failed activation.
   if (!engine_->prepare_player(sample_rate).ok()) return false;
   host_was_playing_ = false;
+  active_.store(true, std::memory_order_release);
   return true;
 }
 
-void SortoPlugin::deactivate() { expect_main_thread("deactivate"); }
+void SortoPlugin::deactivate() {
+  expect_main_thread("deactivate");
+  active_.store(false, std::memory_order_release);
+}
 
 void SortoPlugin::on_main_thread() {
   if (dirty_requested_.exchange(false) && host_.state != nullptr) host_.state->mark_dirty(host_.host);
@@ -67,11 +71,11 @@ void SortoPlugin::on_main_thread() {
 
 std::optional<double> SortoPlugin::parameter_value(clap::Id id) const {
   if (id != SESSION_REVISION_ID) return std::nullopt;
-  return static_cast<double>(parameters_->session_revision());
+  return static_cast<double>(parameters_->revision_parameter());
 }
 
 void SortoPlugin::announce_session_change() {
-  parameters_->advance_session_revision();
+  parameters_->advance_revision_parameter();
   if (host_.params != nullptr) host_.params->request_flush(host_.host);
   if (host_.state == nullptr) return;
   if (on_host_main_thread()) {
@@ -95,14 +99,14 @@ std::string SortoPlugin::session_document() {
 std::string SortoPlugin::save_state_document() {
   const std::string session = session_document();
   const std::string editor = write_editor_state(parameters_->editor_window());
-  return write_state_envelope(parameters_->session_revision(),
+  return write_state_envelope(parameters_->revision_parameter(),
                               {{EDITOR_FIELD, editor}, {SESSION_FIELD, session}});
 }
 
 bool SortoPlugin::load_state_document(std::string_view text) {
   std::optional<StateEnvelope> envelope = read_state_envelope(text);
   if (!envelope) return false;
-  if (envelope->session_revision) parameters_->restore_session_revision(*envelope->session_revision);
+  if (envelope->revision_parameter) parameters_->restore_revision_parameter(*envelope->revision_parameter);
   if (const auto editor = envelope->fields.find(EDITOR_FIELD); editor != envelope->fields.end()) {
     if (const auto window = read_editor_state(editor->second)) parameters_->set_editor_window(*window);
   }
@@ -154,6 +158,17 @@ void SortoPlugin::expect_main_thread([[maybe_unused]] const char* call) const {
     const std::string message = std::string("clap_plugin ") + call + " called outside the main thread";
     host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, message.c_str());
   }
+#endif
+}
+
+// The same for the audio-thread calls, which must also come while active. `misuse` is a whole
+// sentence, so nothing is built on the audio thread.
+void SortoPlugin::expect_audio_thread([[maybe_unused]] const char* misuse) const noexcept {
+#ifndef NDEBUG
+  if (host_.log == nullptr) return;
+  const bool active = active_.load(std::memory_order_acquire);
+  const bool audio_thread = host_.thread_check == nullptr || host_.thread_check->is_audio_thread(host_.host);
+  if (!active || !audio_thread) host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, misuse);
 #endif
 }
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <thread>
 
-#include "parameters.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/player.hpp"
 #include "sorto/plugin/clap_abi.hpp"
+#include "sorto/plugin/parameters.hpp"
 
 namespace sorto {
 
@@ -29,8 +29,8 @@ struct HostInterfaces {
 // parameter set with the editor.
 //
 // Threads: construction, init, activation, state and on_main_thread run on the host's main
-// thread; process and reset on the audio thread, which only reads and writes atomics and pops
-// the clip mailbox (process.cpp); flush_parameters runs on the audio thread while active, else
+// thread; process and reset on the audio thread while active, which only reads and writes atomics
+// and pops the clip mailbox (process.cpp); flush_parameters runs on the audio thread while active, else
 // on the main thread; announce_session_change may come from the main or the editor thread.
 class SortoPlugin {
  public:
@@ -83,6 +83,7 @@ class SortoPlugin {
   void push_announcement(const clap::OutputEvents* out) noexcept;
   bool on_host_main_thread() const;
   void expect_main_thread(const char* call) const;
+  void expect_audio_thread(const char* misuse) const noexcept;
 
   clap::Plugin plugin_;
   HostInterfaces host_;
@@ -95,6 +96,9 @@ class SortoPlugin {
   // Audio thread only.
   EventBatch batch_;
   bool host_was_playing_ = false;
+
+  // Between activate and deactivate; checked by the audio-thread calls in debug builds.
+  std::atomic<bool> active_{false};
 
   std::atomic<bool> dirty_requested_{false};
 

@@ -1,4 +1,4 @@
-#include "state_envelope.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +25,7 @@ std::optional<std::uint32_t> unsigned_in_range(const Json& value, std::uint32_t 
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> read_session_revision(const Json& params) {
+std::optional<std::uint32_t> read_revision_parameter(const Json& params) {
   const auto entry = params.find(SESSION_REVISION_KEY);
   if (entry == params.end() || !entry->is_object()) return std::nullopt;
   const auto tagged = entry->find("i32");
@@ -35,7 +35,7 @@ std::optional<std::uint32_t> read_session_revision(const Json& params) {
 
 }  // namespace
 
-std::string write_state_envelope(std::uint32_t session_revision, std::vector<PersistedField> fields) {
+std::string write_state_envelope(std::uint32_t revision_parameter, std::vector<PersistedField> fields) {
   std::sort(fields.begin(), fields.end(),
             [](const PersistedField& a, const PersistedField& b) { return a.key < b.key; });
   std::size_t bytes = 128;
@@ -51,7 +51,7 @@ std::string write_state_envelope(std::uint32_t session_revision, std::vector<Per
   out.key(SESSION_REVISION_KEY);
   out.begin_object();
   out.key("i32");
-  out.value(static_cast<std::int64_t>(session_revision));
+  out.value(static_cast<std::int64_t>(revision_parameter));
   out.end_object();
   out.end_object();
   out.key("fields");
@@ -75,7 +75,7 @@ std::optional<StateEnvelope> read_state_envelope(std::string_view text) {
   }
   if (const auto params = document.find("params"); params != document.end()) {
     if (!params->is_object()) return std::nullopt;
-    envelope.session_revision = read_session_revision(*params);
+    envelope.revision_parameter = read_revision_parameter(*params);
   }
   if (const auto fields = document.find("fields"); fields != document.end()) {
     if (!fields->is_object()) return std::nullopt;

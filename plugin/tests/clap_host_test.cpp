@@ -218,7 +218,7 @@ TEST_F(ClapHost, ProcessesWhateverBlocksTheHostSends) {
   EXPECT_EQ(blocks_.left[100], 0.0f);
   EXPECT_TRUE(blocks_.events.events.empty());
 
-  plugin()->reset(plugin());
+  Blocks::reset(plugin());
   ASSERT_EQ(blocks_.run(plugin(), 64, std::nullopt), clap::PROCESS_CONTINUE);
   plugin()->stop_processing(plugin());
   instance_->deactivate();

@@ -2,6 +2,7 @@
 // so the tests can publish auditions the way the editor does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -10,10 +11,10 @@
 #include <vector>
 
 #include "sorto/plugin/entry.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
 #include "sorto_plugin.hpp"
-#include "state_envelope.hpp"
 #include "test_host.hpp"
 
 namespace sorto {
@@ -93,7 +94,65 @@ TEST_F(PluginTest, InternalAuditionIsHeardOnBothChannelsWithoutNotes) {
     EXPECT_TRUE(testing::of_type(events(), clap::EVENT_NOTE_ON).empty());
   }
   EXPECT_GT(loudest, 0.01f);
-  EXPECT_TRUE(link().playing.load());
+  EXPECT_TRUE(link().playing());
+}
+
+// A host may hand over 64-bit buffers, several ports or a missing channel: every channel there is
+// gets the same signal, in its own format.
+TEST_F(PluginTest, EveryOutputChannelGetsTheSignalInItsFormat) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Internal, one_note(69));
+  constexpr std::uint32_t FRAMES = 512;
+  std::vector<float> mono(FRAMES);
+  std::vector<double> left(FRAMES);
+  std::vector<double> right(FRAMES);
+  float* channels32[] = {nullptr, mono.data()};
+  double* channels64[] = {left.data(), right.data()};
+  clap::AudioBuffer outputs[2]{};
+  outputs[0].data32 = channels32;
+  outputs[0].channel_count = 2;
+  outputs[1].data64 = channels64;
+  outputs[1].channel_count = 2;
+  clap::Process process{};
+  process.frames_count = FRAMES;
+  process.audio_outputs = outputs;
+  process.audio_outputs_count = 2;
+  process.in_events = blocks_.inputs.input();
+  process.out_events = blocks_.events.output();
+
+  float loudest = 0;
+  for (int block = 0; block < 8; ++block) {
+    std::fill(mono.begin(), mono.end(), 9.0f);
+    std::fill(left.begin(), left.end(), 9.0);
+    std::fill(right.begin(), right.end(), 9.0);
+    TestHost::is_audio_thread = true;
+    ASSERT_EQ(clap_plugin()->process(clap_plugin(), &process), clap::PROCESS_CONTINUE);
+    TestHost::is_audio_thread = false;
+    for (std::size_t i = 0; i < FRAMES; ++i) {
+      ASSERT_EQ(left[i], static_cast<double>(mono[i])) << i;
+      ASSERT_EQ(right[i], left[i]) << i;
+      loudest = std::max(loudest, std::fabs(mono[i]));
+    }
+  }
+  EXPECT_GT(loudest, 0.01f);
+}
+
+// Debug builds tell the host when an audio-thread call comes from elsewhere or while inactive.
+TEST_F(PluginTest, AudioThreadCallsAreCheckedInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the thread checks are part of debug builds only";
+#endif
+  const std::string misplaced_reset = "clap_plugin reset called outside the audio thread or while inactive";
+  ASSERT_TRUE(instance_->activate(RATE));
+  ASSERT_EQ(run(64), clap::PROCESS_CONTINUE);
+  Blocks::reset(clap_plugin());
+  EXPECT_TRUE(host_.log.empty());
+
+  clap_plugin()->reset(clap_plugin());
+  EXPECT_EQ(host_.log, std::vector<std::string>{misplaced_reset});
+  instance_->deactivate();
+  Blocks::reset(clap_plugin());
+  EXPECT_EQ(host_.log, (std::vector<std::string>{misplaced_reset, misplaced_reset}));
 }
 
 TEST_F(PluginTest, MidiAuditionSendsNoteEventsAndControllerChangesInSilence) {
@@ -189,22 +248,22 @@ TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
   ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
   ASSERT_EQ(testing::of_type(events(), clap::EVENT_NOTE_ON).size(), 1u);
   ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
-  EXPECT_TRUE(link().playing.load());
+  EXPECT_TRUE(link().playing());
 
-  if (GetParam().by_reset) clap_plugin()->reset(clap_plugin());
+  if (GetParam().by_reset) Blocks::reset(clap_plugin());
   std::vector<RecordedEvent> after;
   for (int block = 0; block < 4; ++block) {
     run(256, Transport{false, 120.0});
     after.insert(after.end(), events().begin(), events().end());
     if (block == 0) {
-      EXPECT_FALSE(link().playing.load());
+      EXPECT_FALSE(link().playing());
     }
   }
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].type, clap::EVENT_NOTE_OFF);
   EXPECT_EQ(after[0].key, 64);
   EXPECT_EQ(after[0].time, 0u);
-  EXPECT_FALSE(link().switch_pending.load());
+  EXPECT_FALSE(link().switch_pending());
 }
 
 INSTANTIATE_TEST_SUITE_P(HostTransportAndReset, StopMidNote,
@@ -217,7 +276,7 @@ TEST_F(PluginTest, HostTransportAloneNeverPlays) {
   for (const bool playing : {true, true, false, true}) {
     run(512, Transport{playing, 100.0});
     EXPECT_TRUE(events().empty());
-    EXPECT_FALSE(link().playing.load());
+    EXPECT_FALSE(link().playing());
   }
 }
 
@@ -238,11 +297,11 @@ TEST_F(PluginTest, EffectiveTempoFollowsTheHostOnlyWhenAskedTo) {
     edit([&c](Current& session) { session.follow_host = c.follow_host; });
     ASSERT_TRUE(link().start_audition(one_note(60)).ok());
     run(512, c.transport);
-    const double before = link().playhead.load();
+    const double before = link().playhead();
     run(512, c.transport);
-    EXPECT_EQ(link().effective_tempo.load(), c.expected);
+    EXPECT_EQ(link().effective_tempo(), c.expected);
     const double ticks_per_block = c.expected * 960.0 / (RATE * 60.0) * 512;
-    EXPECT_NEAR(link().playhead.load() - before, ticks_per_block, 1e-6);
+    EXPECT_NEAR(link().playhead() - before, ticks_per_block, 1e-6);
   }
 }
 
@@ -252,19 +311,19 @@ TEST_F(PluginTest, FullHostQueueLosesEventsButNothingElse) {
   audition(Audition::Midi, sixteenths());
   for (int block = 0; block < 10; ++block) ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
   EXPECT_GT(blocks_.events.rejected, 0u);
-  EXPECT_TRUE(link().playing.load());
+  EXPECT_TRUE(link().playing());
 }
 
 TEST_F(PluginTest, LoadingASessionStopsPlayback) {
   ASSERT_TRUE(instance_->activate(RATE));
   audition(Audition::Midi, one_note(62));
   run(512);
-  ASSERT_TRUE(link().playing.load());
+  ASSERT_TRUE(link().playing());
   const std::string state = write_state_envelope(
       0, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, write_session_document(demo_session())}});
   ASSERT_TRUE(instance_->load(state));
   run(512);
-  EXPECT_FALSE(link().playing.load());
+  EXPECT_FALSE(link().playing());
   const auto offs = testing::of_type(events(), clap::EVENT_NOTE_OFF);
   ASSERT_EQ(offs.size(), 1u);
   EXPECT_EQ(offs[0].key, 62);

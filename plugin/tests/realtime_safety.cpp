@@ -2,11 +2,12 @@
 // interposed allocation and lock functions of app/tests/support/realtime_counters.cpp.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <memory>
+#include <atomic>
+#include <cstdio>
+#include <optional>
 #include <thread>
-#include <vector>
 
+#include "editor_driver.hpp"
 #include "realtime_counters.hpp"
 #include "sorto/plugin/entry.hpp"
 #include "sorto/render.hpp"
@@ -19,7 +20,10 @@ namespace {
 // The editor publishes, switches, stops, commits and announces while the host's audio thread
 // calls process with changing block sizes and transports, and now and then reset.
 TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
+  // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
+  constexpr long PLAYING_BLOCKS = 300;
+  constexpr int MOST_BLOCKS = 1000000;
   testing::TestHost host;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
@@ -34,20 +38,19 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   ASSERT_TRUE(link.commit(0, session).ok());
   const auto story = render_storyboard(session);
   ASSERT_TRUE(story.ok());
-  Phrase short_line;
-  short_line.length = 3840;
-  short_line.notes.push_back(Note{0, 960, 67, 90});
 
   testing::Blocks blocks(1024);
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
   std::atomic<bool> audio_done{false};
+  int block = 0;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
 
   realtime::take_counts();
   std::thread audio([&] {
     realtime::mark_audio_thread(true);
-    for (int block = 0; block < BLOCKS; ++block) {
+    testing::TestHost::is_audio_thread = true;  // for reset, called here outside of process
+    for (; block < MOST_BLOCKS && (block < BLOCKS || playing_blocks < PLAYING_BLOCKS); ++block) {
       const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
       const bool playing = block % 500 < 450;
       const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
@@ -56,28 +59,14 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       events_sent += blocks.events.events.size();
       if (block % 900 == 899) plugin->reset(plugin);
       if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
-      if (link.playing.load()) ++playing_blocks;
+      if (link.playing()) ++playing_blocks;
     }
     realtime::mark_audio_thread(false);
     audio_done.store(true, std::memory_order_release);
   });
 
-  std::thread editor([&] {
-    int round = 0;
-    while (!audio_done.load(std::memory_order_acquire)) {
-      (void)link.start_audition(*story);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      (void)link.update_audition(short_line);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      if (++round % 4 == 0) {
-        SessionSnapshot snapshot = link.snapshot();
-        snapshot.session.audition = round % 8 == 0 ? Audition::Midi : Audition::Internal;
-        snapshot.session.follow_host = !snapshot.session.follow_host;
-        if (link.commit(snapshot.revision, snapshot.session).ok()) sorto.announce_session_change();
-      }
-      if (round % 5 == 0) link.stop_audition();
-    }
-  });
+  std::thread editor(
+      [&] { realtime::drive_editor(link, *story, audio_done, [&] { sorto.announce_session_change(); }); });
 
   audio.join();
   editor.join();
@@ -85,11 +74,11 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
-  EXPECT_GT(playing_blocks, 0);
+  EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
   EXPECT_GT(events_sent, 0u);
   std::printf(
       "audio thread: %ld allocations, %ld frees, %ld lock calls; %ld of %d blocks playing, %zu events\n",
-      counts.allocations, counts.frees, counts.locks, playing_blocks, BLOCKS, events_sent);
+      counts.allocations, counts.frees, counts.locks, playing_blocks, block, events_sent);
 }
 
 }  // namespace

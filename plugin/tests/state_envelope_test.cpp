@@ -1,4 +1,4 @@
-#include "state_envelope.hpp"
+#include "sorto/plugin/state_envelope.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(StateEnvelope, ReadsBackWhatItWrote) {
       write_state_envelope(1000000, {{EDITOR_FIELD, "{\"size\":[1,2]}"}, {SESSION_FIELD, session}});
   const auto envelope = read_state_envelope(text);
   ASSERT_TRUE(envelope);
-  EXPECT_EQ(envelope->session_revision, 1000000u);
+  EXPECT_EQ(envelope->revision_parameter, 1000000u);
   ASSERT_EQ(envelope->fields.size(), 2u);
   EXPECT_EQ(envelope->fields.at(std::string(SESSION_FIELD)), session);
   EXPECT_EQ(envelope->fields.at(std::string(EDITOR_FIELD)), "{\"size\":[1,2]}");
@@ -66,7 +66,7 @@ TEST(StateEnvelope, IgnoresParameterValuesThatDoNotFit) {
   for (const Case& c : cases) {
     const auto envelope = read_state_envelope(std::string(R"({"params":)") + c.params + "}");
     ASSERT_TRUE(envelope) << c.params;
-    EXPECT_EQ(envelope->session_revision, c.expected) << c.params;
+    EXPECT_EQ(envelope->revision_parameter, c.expected) << c.params;
   }
 }
 

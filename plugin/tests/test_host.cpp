@@ -203,10 +203,18 @@ std::int32_t Blocks::run(const clap::Plugin* plugin, std::uint32_t frames,
   process.out_events = events.output();
   steady_time += frames;
 
+  const bool was_audio_thread = TestHost::is_audio_thread;
   TestHost::is_audio_thread = true;
   const std::int32_t status = plugin->process(plugin, &process);
-  TestHost::is_audio_thread = false;
+  TestHost::is_audio_thread = was_audio_thread;
   return status;
+}
+
+void Blocks::reset(const clap::Plugin* plugin) {
+  const bool was_audio_thread = TestHost::is_audio_thread;
+  TestHost::is_audio_thread = true;
+  plugin->reset(plugin);
+  TestHost::is_audio_thread = was_audio_thread;
 }
 
 ReadStream::ReadStream(std::string_view bytes, std::size_t chunk, std::optional<std::size_t> fail_at)

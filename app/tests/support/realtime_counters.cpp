@@ -189,6 +189,9 @@ Counts take_counts() { return {allocations.exchange(0), frees.exchange(0), lock_
 namespace {
 
 // The counters must see what they are meant to catch, or a zero below proves nothing.
+// Where the allocations below leave their addresses, so that an optimised build keeps them.
+void* volatile escaped = nullptr;
+
 TEST(RealtimeCounters, SeeAllocationsAndLocksOnTheFlaggedThread) {
   take_counts();
   std::thread flagged([] {
@@ -199,8 +202,11 @@ TEST(RealtimeCounters, SeeAllocationsAndLocksOnTheFlaggedThread) {
     { const std::shared_lock lock(shared); }
     { const std::unique_lock lock(shared); }
     auto values = std::make_unique<std::vector<int>>(100);
+    escaped = values.get();
+    escaped = values->data();
     values.reset();
     void* raw = std::malloc(10);
+    escaped = raw;
     std::free(raw);
     on_audio_thread = false;
   });

@@ -42,7 +42,7 @@ inline constexpr std::size_t MIN_CURVE_POINTS = 2;
 inline constexpr std::size_t MAX_CURVE_POINTS = 16;
 
 struct CurvePoint {
-  std::uint16_t position = 0;  // thousandths of the timeline, 0..1000
+  std::uint16_t position = 0;  // thousandths of the timeline, 0..CURVE_END
   std::uint8_t value = 0;
 
   bool operator==(const CurvePoint&) const = default;

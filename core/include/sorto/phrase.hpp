@@ -13,7 +13,13 @@ namespace sorto {
 // Musical time: unsigned ticks, 3840 to the whole note, 960 to the quarter note.
 using Tick = std::uint32_t;
 
-inline constexpr Tick TICKS_PER_WHOLE_NOTE = 3840;
+// Tempo in quarter notes per minute: a session's, the compiler's and the player's.
+inline constexpr double DEFAULT_TEMPO = 140.0;
+inline constexpr double MIN_TEMPO = 30.0;
+inline constexpr double MAX_TEMPO = 300.0;
+
+inline constexpr Tick TICKS_PER_QUARTER_NOTE = 960;
+inline constexpr Tick TICKS_PER_WHOLE_NOTE = 4 * TICKS_PER_QUARTER_NOTE;
 inline constexpr Tick MAX_PHRASE_TICKS = 184320;  // 32 bars of 12/8
 inline constexpr std::size_t MAX_MOTIF_NOTES = 256;
 inline constexpr std::size_t MAX_BLOCK_NOTES = 2048;
@@ -67,11 +73,13 @@ inline constexpr std::array<std::string_view, 2> AUDITION_LABELS = {"Internal vo
 inline constexpr std::array<std::string_view, 12> KEY_NAMES = {
     "C", "C\u266F", "D", "E\u266D", "E", "F", "F\u266F", "G", "A\u266D", "A", "B\u266D", "B"};
 
+inline constexpr std::uint8_t MAX_VARIATION = 100;
+
 struct Settings {
   std::uint8_t root = 0;
   Scale scale = Scale::Minor;
   Meter meter{};
-  std::uint8_t variation = 55;
+  std::uint8_t variation = 55;  // 0..MAX_VARIATION
   bool preserve_rhythm = false;
   bool preserve_contour = true;
   Ending ending = Ending::Resolve;

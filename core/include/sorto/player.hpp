@@ -1,3 +1,4 @@
+// Audio thread: the player, the MIDI tracker and PlaybackEngine run there; only prepare_player does not.
 #pragma once
 
 #include <array>
@@ -61,6 +62,8 @@ struct MidiOutputTracker {
   void route(const OutputEvent& event, EventBatch& batch);
   // Appends a note-off for every sounding note and a rest value for every held controller.
   void flush(EventBatch& batch);
+  // True when no note sounds and no controller is held.
+  bool quiet() const;
 };
 
 // The clock, the clip being played and the two internal voices.
@@ -90,8 +93,12 @@ struct PerformancePlayer {
   std::uint8_t first_note_channel(std::uint8_t role, std::uint8_t fallback) const;
 };
 
-// Clock speed in ticks per sample; the tempo is clamped to 30..300 and a non-finite one plays at 140.
+// Clock speed in ticks per sample; the tempo is clamped to the tempo range and a non-finite one plays
+// at the default tempo.
 double ticks_per_sample(double tempo, double sample_rate);
+
+inline constexpr double MIN_SAMPLE_RATE = 8000.0;
+inline constexpr double MAX_SAMPLE_RATE = 384000.0;
 
 namespace messages {
 inline constexpr std::string_view SAMPLE_RATE = "Unsupported sample rate.";
@@ -105,12 +112,15 @@ class PlaybackEngine {
   Status prepare_player(double sample_rate);
   void stop_player();
 
-  // Start of a block: `revision` is the playback generation read at the start of the block.
-  void begin_block(std::uint64_t revision, bool looping, std::uint32_t bar_length);
+  // Start of a block: `generation` is the playback generation read at the start of the block.
+  void begin_block(std::uint64_t generation, bool looping, std::uint32_t bar_length);
   // One package popped in this block. Returns true when the clip was installed at once.
-  bool accept(std::uint64_t package_revision, SwitchMode mode, const PerformanceClip& clip);
+  bool accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip);
   // One sample: fills `batch` (cleared first) and returns the sample value.
   float audio_step(double tempo, bool midi_output, EventBatch& batch);
+  // True when audio_step would return silence, send nothing and change nothing: nothing plays or
+  // waits, nothing is held and `midi_output` is what the last step had.
+  bool idle(bool midi_output) const;
 
   bool switch_pending() const { return pending_.has_value(); }
   bool playing() const { return player_.playing; }
@@ -126,9 +136,9 @@ class PlaybackEngine {
   PerformancePlayer player_;
   std::optional<PerformanceClip> pending_;
   double switch_point_ = 0;
-  std::uint64_t seen_revision_ = 0;
-  std::uint64_t block_revision_ = 0;
-  std::uint32_t bar_length_ = 3840;
+  std::uint64_t seen_generation_ = 0;
+  std::uint64_t block_generation_ = 0;
+  std::uint32_t bar_length_ = TICKS_PER_WHOLE_NOTE;
   MidiOutputTracker tracker_;
   bool flush_needed_ = false;
   bool midi_was_on_ = false;

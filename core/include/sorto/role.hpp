@@ -10,7 +10,6 @@ namespace sorto {
 enum class Role : std::uint8_t { Statement, Answer, Departure, Return, Rest };
 inline constexpr std::array<std::string_view, 5> ROLE_NAMES = {"Statement", "Answer", "Departure", "Return",
                                                                "Rest"};
-inline constexpr std::array<std::string_view, 5> ROLE_LABELS = ROLE_NAMES;
 inline constexpr std::array<std::string_view, 5> ROLE_DESCRIPTIONS = {
     "Present the motif so it can be recognized later.",
     "Reply to what came before: shorter call, longer arrival.",

@@ -36,7 +36,7 @@ struct LegacySession {
   std::optional<Phrase> source;
   LegacySettings settings{};
   std::optional<Phrase> accepted;
-  double tempo = 140.0;
+  double tempo = DEFAULT_TEMPO;
   bool follow_host = false;
   Harmony harmony{};
   Audition audition = Audition::Internal;
@@ -44,10 +44,6 @@ struct LegacySession {
   PerformanceSettings performance = default_performance();
   std::vector<Gesture> gestures;
 };
-
-// The tempo range of a session, in beats per minute.
-inline constexpr double MIN_TEMPO = 30.0;
-inline constexpr double MAX_TEMPO = 300.0;
 
 // Validated, compact document bytes.
 Result<std::string> encode_session(const Current& session);

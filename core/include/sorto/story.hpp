@@ -35,7 +35,6 @@ struct Motif {
 // How a block hands over to the next one; stored on the earlier block of the seam.
 enum class Join : std::uint8_t { Cut, Breath, Pickup, Approach };
 inline constexpr std::array<std::string_view, 4> JOIN_NAMES = {"Cut", "Breath", "Pickup", "Approach"};
-inline constexpr std::array<std::string_view, 4> JOIN_LABELS = JOIN_NAMES;
 inline constexpr std::array<std::string_view, 4> JOIN_DESCRIPTIONS = {
     "Blocks meet as written.",
     "The last note is shortened to leave air before the next block.",
@@ -72,7 +71,7 @@ struct Current {
   Settings settings{};
   std::vector<Motif> motifs;
   std::vector<Block> blocks;
-  double tempo = 140.0;
+  double tempo = DEFAULT_TEMPO;
   bool follow_host = false;
   Harmony harmony{};
   Audition audition = Audition::Internal;
@@ -105,7 +104,9 @@ void remove_block(Current& session, std::size_t index);
 void set_role(Current& session, std::size_t index, Role role);
 void another_take(Current& session, std::size_t index);
 Status apply_template(Current& session, Template which, std::uint64_t motif_id);
-bool block_fits(const Current& session, const Block& block);
+// True when the block is kept and its chosen option still has the block's length: refresh leaves
+// such a block alone.
+bool kept_choice_fits(const Current& session, const Block& block);
 void refresh_block(Current& session, std::size_t index);
 void refresh_blocks(Current& session);
 // "New takes everywhere": a new seed, then every block that is not kept regenerates.

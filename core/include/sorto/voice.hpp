@@ -1,3 +1,4 @@
+// Audio thread: the internal audition voices render there.
 #pragma once
 
 #include <cstdint>

@@ -148,7 +148,7 @@ void serve_audition(SessionLink& link, EditorState& state, AuditionRequest reque
     state.set_error(started.error());
     return;
   }
-  if (link.switch_pending.load(std::memory_order_relaxed)) {
+  if (link.switch_pending()) {
     if (!request.source.is_storyboard()) state.set_status(SWITCHES_STATUS);
     state.deferred_audition = std::move(request.source);
   } else {
@@ -203,16 +203,16 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
 
   handle_job_result(link, state);
 
-  if (state.deferred_audition && !link.switch_pending.load(std::memory_order_relaxed)) {
+  if (state.deferred_audition && !link.switch_pending()) {
     state.current_audition = std::move(state.deferred_audition);
     state.deferred_audition.reset();
   }
 
   SessionSnapshot snapshot = link.snapshot();
   Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, {}};
-  frame.busy = link.operation_busy.load(std::memory_order_relaxed);
-  frame.playing = link.playing.load(std::memory_order_relaxed);
-  frame.playhead = link.playhead.load(std::memory_order_relaxed);
+  frame.busy = link.operation_busy();
+  frame.playing = link.playing();
+  frame.playhead = link.playhead();
   const Current& before = snapshot.session;
 
   if (!state.welcomed) {
@@ -241,7 +241,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   if (operations != nullptr) serve_file_requests(link, state, *operations, frame.requests);
 
   FrameOutcome outcome;
-  const bool playing = link.playing.load(std::memory_order_relaxed);
+  const bool playing = link.playing();
   outcome.next_frame_ms = playing || frame.busy ? FRAME_MS_ACTIVE : FRAME_MS_IDLE;
   outcome.session_changed = link.session_revision() != revision_at_start;
   return outcome;

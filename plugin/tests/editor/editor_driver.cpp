@@ -112,7 +112,7 @@ void EditorDriver::play_audio(int blocks) {
   for (int b = 0; b < blocks; ++b) {
     begin_block(*link_, engine_);
     const BlockSettings settings = block_settings(*link_, std::nullopt);
-    for (int i = 0; i < 512; ++i) audio_step(engine_, settings, batch);
+    for (int i = 0; i < 512; ++i) engine_.audio_step(settings.tempo, settings.midi_output, batch);
     end_block(*link_, engine_);
   }
 }

@@ -188,7 +188,7 @@ TEST(EditorFrame, JobResultsReachTheStatusLine) {
     driver.frame();
     EXPECT_EQ(driver.state().status, c.status);
     EXPECT_EQ(driver.state().status_is_error, c.error);
-    EXPECT_FALSE(driver.link().operation_busy.load());
+    EXPECT_FALSE(driver.link().operation_busy());
   }
 }
 
@@ -220,13 +220,13 @@ TEST(EditorFrame, SpacePlaysAndStops) {
   ASSERT_TRUE(driver.state().current_audition.has_value());
   EXPECT_TRUE(driver.state().current_audition->is_storyboard());
   driver.play_audio(2);
-  EXPECT_TRUE(driver.link().playing.load());
+  EXPECT_TRUE(driver.link().playing());
   const FrameOutput output = driver.frame();
   EXPECT_EQ(output.next_frame_ms, FRAME_MS_ACTIVE);
   driver.key(Key::Space);
   EXPECT_FALSE(driver.state().current_audition.has_value());
   driver.play_audio(1);
-  EXPECT_FALSE(driver.link().playing.load());
+  EXPECT_FALSE(driver.link().playing());
   EXPECT_EQ(driver.frame().next_frame_ms, FRAME_MS_IDLE);
 }
 
@@ -264,18 +264,18 @@ TEST(EditorFrame, AnEditWhilePlayingSwitchesAtTheNextBarLine) {
   driver.frame();
   driver.click("Play");
   driver.play_audio(4);
-  ASSERT_TRUE(driver.link().playing.load());
-  const auto revision = driver.link().performance_revision.load();
+  ASSERT_TRUE(driver.link().playing());
+  const auto revision = driver.link().performance_revision();
 
   // Another option of the first block changes what plays.
   driver.click("preview", 1);
-  EXPECT_TRUE(driver.link().switch_pending.load());
+  EXPECT_TRUE(driver.link().switch_pending());
   EXPECT_TRUE(driver.state().deferred_audition.has_value());
-  EXPECT_EQ(driver.link().performance_revision.load(), revision);  // no stop, no restart
+  EXPECT_EQ(driver.link().performance_revision(), revision);  // no stop, no restart
 
   // Once the audio side took the clip over, the deferred audition becomes the current one.
-  for (int i = 0; i < 400 && driver.link().switch_pending.load(); ++i) driver.play_audio(1);
-  ASSERT_FALSE(driver.link().switch_pending.load());
+  for (int i = 0; i < 400 && driver.link().switch_pending(); ++i) driver.play_audio(1);
+  ASSERT_FALSE(driver.link().switch_pending());
   driver.frame();
   EXPECT_FALSE(driver.state().deferred_audition.has_value());
   ASSERT_TRUE(driver.state().current_audition.has_value());
@@ -290,7 +290,7 @@ TEST(EditorFrame, AnEditThatSoundsTheSameLeavesPlaybackAlone) {
   driver.play_audio(2);
   // The loop flag is no part of the rendered storyboard.
   driver.click("Loop");
-  EXPECT_FALSE(driver.link().switch_pending.load());
+  EXPECT_FALSE(driver.link().switch_pending());
   EXPECT_FALSE(driver.state().deferred_audition.has_value());
 }
 

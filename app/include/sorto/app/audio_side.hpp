@@ -1,3 +1,4 @@
+// Audio thread: everything declared here runs there.
 #pragma once
 
 #include <optional>
@@ -8,14 +9,15 @@
 namespace sorto {
 
 // The audio thread's side of SessionLink. Everything here only loads and stores atomics and pops
-// the mailbox: no allocation, no lock, no waiting.
+// the mailbox: no allocation, no lock, no waiting. Between begin_block and end_block the caller
+// runs PlaybackEngine::audio_step once per sample with the block's settings.
 
 // Start of a block: follows the playback generation and the looping and bar-length mirrors, and
 // hands the engine what the mailbox holds.
 void begin_block(SessionLink& link, PlaybackEngine& engine);
 
 struct BlockSettings {
-  double tempo = 140.0;  // the effective tempo
+  double tempo = DEFAULT_TEMPO;  // the effective tempo
   bool midi_output = false;
 };
 
@@ -23,10 +25,6 @@ struct BlockSettings {
 // follows the host and the host reports one, else the session's own; it is published for the
 // editor's audition compiles.
 BlockSettings block_settings(SessionLink& link, std::optional<double> host_tempo);
-
-inline float audio_step(PlaybackEngine& engine, const BlockSettings& block, EventBatch& batch) {
-  return engine.audio_step(block.tempo, block.midi_output, batch);
-}
 
 // End of a block: publishes whether a switch waits, whether the player runs, and its position.
 void end_block(SessionLink& link, const PlaybackEngine& engine);

@@ -12,7 +12,7 @@ namespace sorto {
 // What the editor publishes to the audio thread: a clip and the playback generation it was
 // compiled for.
 struct ClipPackage {
-  std::uint64_t revision = 0;
+  std::uint64_t generation = 0;
   PerformanceClip clip{};
   SwitchMode mode = SwitchMode::Immediate;
 };

@@ -9,7 +9,7 @@
 
 namespace sorto {
 
-inline constexpr std::uint16_t MIDI_EXPORT_DIVISION = 960;
+inline constexpr std::uint16_t MIDI_EXPORT_DIVISION = TICKS_PER_QUARTER_NOTE;
 
 // The timeline as a format-1 Standard MIDI File at 960 ticks per quarter: a conductor
 // track, then one track per sound role that plays, holding exactly the events the

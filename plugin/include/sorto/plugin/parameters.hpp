@@ -28,7 +28,7 @@ struct EditorWindowState {
 };
 
 // The value after `value` in the parameter's cycle 0, 1, ..., 1000000, 0.
-constexpr std::uint32_t next_session_revision(std::uint32_t value) {
+constexpr std::uint32_t next_revision_parameter(std::uint32_t value) {
   return value >= SESSION_REVISION_MAX ? 0 : value + 1;
 }
 
@@ -37,11 +37,11 @@ constexpr std::uint32_t next_session_revision(std::uint32_t value) {
 // is a single atomic word.
 class PluginParameters {
  public:
-  std::uint32_t session_revision() const { return session_revision_.load(std::memory_order_acquire); }
+  std::uint32_t revision_parameter() const { return revision_parameter_.load(std::memory_order_acquire); }
   // A value restored from the host's state; the host knows it already, so nothing is announced.
-  void restore_session_revision(std::uint32_t value);
+  void restore_revision_parameter(std::uint32_t value);
   // Advances the parameter and leaves the new value for the host to collect as one gesture.
-  std::uint32_t advance_session_revision();
+  std::uint32_t advance_revision_parameter();
   // The announced value not yet handed to the host, taken at most once (process or flush).
   std::optional<std::uint32_t> take_announcement();
 
@@ -54,7 +54,7 @@ class PluginParameters {
     return (static_cast<std::uint64_t>(state.width) << 32) | state.height;
   }
 
-  std::atomic<std::uint32_t> session_revision_{0};
+  std::atomic<std::uint32_t> revision_parameter_{0};
   std::atomic<std::int64_t> announced_{NOTHING_ANNOUNCED};
   // Width and height in one word, so a reader never sees half of a resize.
   std::atomic<std::uint64_t> editor_window_{pack(EditorWindowState{})};

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "parameters.hpp"
+#include "sorto/plugin/parameters.hpp"
 
 namespace sorto {
 
@@ -28,10 +28,10 @@ struct PersistedField {
 // The state as the host stores it: one compact JSON object with "version", "params" (each
 // parameter as a value tagged with its type) and "fields" (JSON documents stored as strings,
 // keys in ascending order).
-std::string write_state_envelope(std::uint32_t session_revision, std::vector<PersistedField> fields);
+std::string write_state_envelope(std::uint32_t revision_parameter, std::vector<PersistedField> fields);
 
 struct StateEnvelope {
-  std::optional<std::uint32_t> session_revision;  // absent, or not a valid value of the parameter
+  std::optional<std::uint32_t> revision_parameter;  // absent, or not a valid value of the parameter
   std::map<std::string, std::string, std::less<>> fields;
 };
 

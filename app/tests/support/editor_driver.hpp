@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include "sorto/app/session_link.hpp"
+#include "sorto/phrase.hpp"
+
+namespace sorto::realtime {
+
+// The editor's side of a real-time safety run, shared by the tests of the audio side and of the
+// plug-in. Until `audio_done`, round after round: starts `story`, switches to a short line at the
+// next bar line and back, every fourth round commits an edit (audition output and host-tempo
+// following toggled; `committed` runs after each commit that succeeded) and every fifth round
+// stops. It waits on its own side only, so that each kind of hand-over happens whatever the speed
+// of the audio thread.
+void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool>& audio_done,
+                  const std::function<void()>& committed = {});
+
+}  // namespace sorto::realtime
