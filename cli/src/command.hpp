@@ -34,7 +34,8 @@ struct Command {
 // Every command of the tool, in the order the help lists them.
 std::span<const Command> all_commands();
 
-// The bytes of the file at `path`, or of standard input when `path` is "-", at most `limit_bytes`.
+// The bytes of the file at `path`, at most `limit_bytes`, or of standard input when `path` is "-",
+// where one byte more is read and the parser, whose limit `limit_bytes` is, refuses them.
 Result<std::string> read_input(const std::string& path, std::istream& in, std::size_t limit_bytes);
 
 // The session named by the command's FILE argument, or standard input when it is absent or "-":

@@ -188,7 +188,7 @@ TEST_F(MidiCommandsTest, InspectFailuresPrintTheMessageOnly) {
   const Case cases[] = {
       {{"inspect", missing}, "", "Cannot open " + missing + ": "},
       {{"inspect", write("large.mid", too_large)}, "", "File exceeds the 4 MiB limit.\n"},
-      {{"inspect", "-"}, too_large, "File exceeds the 4 MiB limit.\n"},
+      {{"inspect", "-"}, too_large, "MIDI file exceeds 4 MiB.\n"},
       {{"inspect", write("session.json", "{\"version\":4}")}, "", "Select a standard .mid MIDI file.\n"},
       {{"inspect", "-"}, three_chunk_file().substr(0, 40), "Truncated MIDI file.\n"},
   };

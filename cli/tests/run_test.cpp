@@ -121,6 +121,8 @@ TEST(CliRender, PrintsTheTimelineAsAPhraseRecord) {
 TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   const std::string missing = path("missing.json");
   const std::string at_limit = "{\"version\":4}" + std::string(SESSION_FILE_LIMIT - 13, ' ');
+  const std::string over_limit_file = path("large.json");
+  ASSERT_TRUE(write_new_file(over_limit_file, at_limit + " ").ok());
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -129,7 +131,11 @@ TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   const Case cases[] = {
       {{"validate"}, "{\"version\":5}", "Unsupported session version."},
       {{"render"}, "{\"version\":4}", "Add blocks to the storyboard first."},
-      {{"refresh"}, at_limit + " ", "File exceeds the 16 MiB limit."},
+      {{"refresh"}, at_limit + " ", "Session exceeds the 16 MiB limit."},
+      {{"refresh", over_limit_file}, "", "File exceeds the 16 MiB limit."},
+      {{"validate"},
+       std::string("{\"version\":4}\0garbage", 21),
+       "The session file could not be read: invalid JSON (unexpected byte 0x00) at line 1, column 14."},
       {{"validate"}, "{\"version\":4,", ""},
       {{"validate"}, "", ""},
       {{"validate", missing}, "", "Cannot open " + missing + ": "},
@@ -144,6 +150,28 @@ TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   }
   const Outcome exactly_at_limit = run_tool({"validate"}, at_limit);
   EXPECT_EQ(exactly_at_limit.status, EXIT_OK) << exactly_at_limit.err;
+}
+
+TEST(CliInput, StandardInputIsReadOneBytePastTheLimitAtMost) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t limit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"validate"}, SESSION_FILE_LIMIT, "Session exceeds the 16 MiB limit.\n"},
+      {{"inspect", "-"}, MIDI_FILE_LIMIT, "MIDI file exceeds 4 MiB.\n"},
+      {{"import", "-"}, MIDI_FILE_LIMIT, "MIDI file exceeds 4 MiB.\n"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(std::string(c.limit + 4096, ' '));
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run(c.args, in, out, err), EXIT_FAILED);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(static_cast<std::size_t>(in.tellg()), c.limit + 1) << c.message;
+  }
 }
 
 TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
