@@ -124,7 +124,7 @@ constexpr Command PLAY = {
     .details =
         "Plays the storyboard once, without looping, through the plug-in's playback path and its\n"
         "internal audition voices (whatever the session's audition output says), in blocks of 512\n"
-        "samples at HZ hertz (a whole number, default 48000, 8000 to 384000), from the start of the\n"
+        "samples at HZ hertz (digits only, default 48000, 8000 to 384000), from the start of the\n"
         "lead-in until the player stops. Writes a stereo 32-bit float WAV file; PATH gets the\n"
         "extension wav when it has none and must not exist yet; the path written is printed.\n"
         "--out - writes the bytes to standard output instead.\n",

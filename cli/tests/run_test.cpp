@@ -75,6 +75,8 @@ TEST(CliUsage, WrongArgumentsExitWithStatusTwo) {
       {{"render", "-q"}, "unknown option '-q'"},
       {{"demo", "--out"}, "option '--out' needs a value"},
       {{"demo", "--out="}, "option '--out' needs a value"},
+      {{"demo", "--out", ""}, "option '--out' needs a value"},
+      {{"export", "--out", ""}, "option '--out' needs a value"},
       {{"demo", "--out=a", "--out", "b"}, "option '--out' given twice"},
       {{"demo", "extra"}, "unexpected argument 'extra'"},
   };
