@@ -43,7 +43,7 @@ Result<std::string> read_input(const std::string& path, std::istream& in, std::s
 Result<Current> read_session(const Arguments& args, std::istream& in);
 
 // The bytes on standard output when `path` is "-"; otherwise a new file at `path` (with the
-// extension added when it has none), and its path printed.
+// extension added when it has none and nothing is at `path`), and its path printed.
 int write_output(Io& io, const std::string& path, std::string_view bytes, std::string_view extension);
 
 // The document and exactly one line break on standard output.

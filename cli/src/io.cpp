@@ -45,7 +45,7 @@ int write_output(Io& io, const std::string& path, std::string_view bytes, std::s
     io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return EXIT_OK;
   }
-  const std::string target = with_default_extension(path, extension);
+  const std::string target = new_file_path(path, extension);
   if (const Status written = write_new_file(target, bytes); !written)
     return report_failure(io, written.error());
   return print_line(io, target);

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sorto/app/files.hpp"
@@ -199,6 +200,59 @@ TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err.rfind("Cannot create " + session + ": ", 0), 0u) << second.err;
   EXPECT_EQ(read_file(session), demo_document());
+}
+
+// A run that cannot write one of its files takes away the ones it wrote before it, and only those.
+TEST_F(CliRunTest, DemoThatFailsPartWayLeavesTheFolderAsItFoundIt) {
+  for (const std::string blocker : {"demo-story.mid", "demo-story.wav"}) {
+    SCOPED_TRACE(blocker);
+    const fs::path dir = path("demo-" + blocker);
+    fs::create_directories(dir);
+    ASSERT_TRUE(write_new_file((dir / blocker).string(), "theirs").ok());
+
+    const Outcome failed = run_tool({"demo", "--out", dir.string()});
+    EXPECT_EQ(failed.status, EXIT_FAILED);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind("Cannot create " + (dir / blocker).string() + ": ", 0), 0u) << failed.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{blocker});
+    EXPECT_EQ(read_file(dir / blocker), "theirs");
+
+    fs::remove(dir / blocker);
+    const Outcome retried = run_tool({"demo", "--out", dir.string()});
+    EXPECT_EQ(retried.status, EXIT_OK) << retried.err;
+  }
+}
+
+// Only a path where nothing is gets the default extension; anything there refuses the write.
+TEST_F(CliRunTest, OutToSomethingThatExistsIsRefusedNotWrittenBeside) {
+  const std::string session = path("session.json");
+  ASSERT_TRUE(write_new_file(session, demo_document()).ok());
+  const std::string folder = path("folder");
+  fs::create_directories(folder);
+  std::vector<std::string> targets = {folder, folder + "/"};
+#ifndef _WIN32
+  targets.push_back("/dev/null");
+#endif
+  for (const std::string& target : targets) {
+    for (const char* command : {"export", "play"}) {
+      const Outcome outcome = run_tool({command, session, "--out", target});
+      EXPECT_EQ(outcome.status, EXIT_FAILED) << command << " " << target;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err.rfind("Cannot create " + target + ": ", 0), 0u) << outcome.err;
+      EXPECT_NE(outcome.err.find(". Choose a new filename if it already exists.\n"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder + ".mid"));
+  EXPECT_FALSE(fs::exists(folder + ".wav"));
+  EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+  // Had the refusal failed, the stray file would be here; it must not stay behind either way.
+  std::error_code ignored;
+  EXPECT_FALSE(fs::remove("/dev/null.mid", ignored));
+  EXPECT_FALSE(fs::remove("/dev/null.wav", ignored));
+#endif
 }
 
 }  // namespace
