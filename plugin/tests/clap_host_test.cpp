@@ -126,6 +126,9 @@ TEST_F(ClapHost, OffersItsPortsAndNoEditorYet) {
   EXPECT_EQ(config.input_port_count, 0u);
   EXPECT_EQ(config.output_port_count, 1u);
   EXPECT_FALSE(config.has_main_input);
+  EXPECT_EQ(config.main_input_channel_count, 0u);
+  ASSERT_NE(config.main_input_port_type, nullptr);  // tools that copy it as a string must not crash
+  EXPECT_STREQ(config.main_input_port_type, "");
   EXPECT_TRUE(config.has_main_output);
   EXPECT_EQ(config.main_output_channel_count, 2u);
   EXPECT_STREQ(config.main_output_port_type, clap::PORT_STEREO);
