@@ -294,6 +294,52 @@ TEST_F(PluginTest, RejectedSessionTextSurvivesUntilAnEdit) {
   EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
 }
 
+// An older document plays as migrated, but the project keeps its text until the user edits.
+TEST_F(PluginTest, MigratedSessionTextSurvivesUntilAnEdit) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, one_note(62));
+  run(512);
+  const std::string older =
+      R"({"source":{"notes":[{"start":0,"duration":960,"pitch":60,"velocity":90,"locked":false}],"length":3840}})";
+  const Current migrated = decode_session(older).value();
+  ASSERT_EQ(migrated.blocks.size(), 4u);
+
+  const std::string state =
+      write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, older}});
+  ASSERT_TRUE(instance_->load(state));
+  run(512);
+  EXPECT_FALSE(link().playing.load());
+  EXPECT_EQ(link().snapshot().session, migrated);
+  EXPECT_EQ(instance_->save(), state);
+
+  edit([](Current& session) { session.tempo = 120.0; });
+  const auto saved = read_state_envelope(instance_->save().value());
+  ASSERT_TRUE(saved);
+  Current expected = migrated;
+  expected.tempo = 120.0;
+  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+}
+
+// A session field over the session limit is not read: the session in use stays, and the project
+// keeps the field until the user edits.
+TEST_F(PluginTest, OversizedSessionFieldLeavesTheSessionInUse) {
+  edit([](Current& session) { session = demo_session(); });
+  const std::string document = write_session_document(default_session());
+  const std::string oversized = document + std::string(MAX_SESSION_BYTES + 1 - document.size(), ' ');
+  const std::string state =
+      write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, oversized}});
+  ASSERT_TRUE(instance_->load(state));
+  EXPECT_EQ(link().snapshot().session, demo_session());
+  EXPECT_TRUE(instance_->save() == state);  // compared whole: a mismatch would print 16 MiB
+
+  edit([](Current& session) { session.tempo = 120.0; });
+  const auto saved = read_state_envelope(instance_->save().value());
+  ASSERT_TRUE(saved);
+  Current expected = demo_session();
+  expected.tempo = 120.0;
+  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+}
+
 TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBlock) {
   ASSERT_TRUE(instance_->activate(RATE));
   audition(Audition::Midi, one_note(60));
