@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "sorto/story.hpp"
 #include "sorto_plugin.hpp"
 #include "state_envelope.hpp"
+#include "state_load_check.hpp"
 #include "test_host.hpp"
 
 namespace sorto {
@@ -338,6 +342,21 @@ TEST_F(PluginTest, OversizedSessionFieldLeavesTheSessionInUse) {
   Current expected = demo_session();
   expected.tempo = 120.0;
   EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+}
+
+// The state-load fuzz target's seeds load as a state must: real sessions of every kind in
+// envelopes, among them the damaged and older documents that once lost their session on saving.
+TEST(StateLoadInputs, SeedsLoadAsAStateMust) {
+  const std::filesystem::path folder = SORTO_STATE_LOAD_CORPUS;
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  std::size_t replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(testing::check_state_load(bytes), "") << entry.path();
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 10u);
 }
 
 TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBlock) {
