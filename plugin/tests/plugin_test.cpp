@@ -79,6 +79,15 @@ class PluginTest : public ::testing::Test {
 
   const std::vector<RecordedEvent>& events() const { return blocks_.events.events; }
 
+  // An edit of `before` (now committed) replaces whatever session text saving has kept.
+  void expect_edit_saved(Current before) {
+    edit([](Current& session) { session.tempo = 120.0; });
+    const auto saved = read_state_envelope(instance_->save().value());
+    ASSERT_TRUE(saved);
+    before.tempo = 120.0;
+    EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(before));
+  }
+
   TestHost host_;
   std::unique_ptr<testing::Instance> instance_;
   Blocks blocks_;
@@ -290,12 +299,7 @@ TEST_F(PluginTest, RejectedSessionTextSurvivesUntilAnEdit) {
   EXPECT_EQ(instance_->save(3), state);
   EXPECT_EQ(instance_->save(), state);
 
-  edit([](Current& session) { session.tempo = 120.0; });
-  const auto saved = read_state_envelope(instance_->save().value());
-  ASSERT_TRUE(saved);
-  Current expected = default_session();
-  expected.tempo = 120.0;
-  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+  expect_edit_saved(default_session());
 }
 
 // An older document plays as migrated, but the project keeps its text until the user edits.
@@ -316,12 +320,7 @@ TEST_F(PluginTest, MigratedSessionTextSurvivesUntilAnEdit) {
   EXPECT_EQ(link().snapshot().session, migrated);
   EXPECT_EQ(instance_->save(), state);
 
-  edit([](Current& session) { session.tempo = 120.0; });
-  const auto saved = read_state_envelope(instance_->save().value());
-  ASSERT_TRUE(saved);
-  Current expected = migrated;
-  expected.tempo = 120.0;
-  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+  expect_edit_saved(migrated);
 }
 
 // A session field over the session limit is not read: the session in use stays, and the project
@@ -336,12 +335,7 @@ TEST_F(PluginTest, OversizedSessionFieldLeavesTheSessionInUse) {
   EXPECT_EQ(link().snapshot().session, demo_session());
   EXPECT_TRUE(instance_->save() == state);  // compared whole: a mismatch would print 16 MiB
 
-  edit([](Current& session) { session.tempo = 120.0; });
-  const auto saved = read_state_envelope(instance_->save().value());
-  ASSERT_TRUE(saved);
-  Current expected = demo_session();
-  expected.tempo = 120.0;
-  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+  expect_edit_saved(demo_session());
 }
 
 // The state-load fuzz target's seeds load as a state must: real sessions of every kind in
