@@ -89,9 +89,12 @@ Status CreatedFiles::make_directories(const std::string& path) {
     if (step == step.parent_path()) break;
     step = step.parent_path();
   }
-  if (Status made = sorto::make_directories(path); !made) return made;
-  created_.insert(created_.end(), missing.rbegin(), missing.rend());
-  return Status::success();
+  Status made = sorto::make_directories(path);
+  // A failed attempt may still have made the first few.
+  for (auto directory = missing.rbegin(); directory != missing.rend(); ++directory) {
+    if (exists_as_given(native_path(*directory))) created_.push_back(*directory);
+  }
+  return made;
 }
 
 Status CreatedFiles::write_new_file(const std::string& path, std::string_view bytes) {
