@@ -87,7 +87,8 @@ elseif(SCENARIO STREQUAL "failures")
 
 elseif(SCENARIO STREQUAL "usage")
   foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import"
-               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-" "play;--rate;48000")
+               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-" "play;--rate;48000"
+               "play;--out;-;--rate;+48000" "play;--out;-;--rate;-48000")
     expect_run(ARGS ${args} EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto")
   endforeach()
 
