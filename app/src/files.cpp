@@ -7,6 +7,20 @@
 #include "sorto/text.hpp"
 
 namespace sorto {
+namespace {
+
+// A u8string path keeps UTF-8 names intact where the narrow path would use a code page.
+std::filesystem::path native_path(std::string_view path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+bool exists_as_given(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found &&
+         !error;
+}
+
+}  // namespace
 
 std::string too_large_message(std::size_t limit_bytes) {
   return fill(messages::FILE_TOO_LARGE, limit_bytes / (1024u * 1024u));
@@ -32,8 +46,7 @@ Status write_new_file(const std::string& path, std::string_view bytes) {
 }
 
 Status make_directories(const std::string& path) {
-  // A u8string path keeps UTF-8 names intact where the narrow path would use a code page.
-  const std::filesystem::path target(std::u8string(path.begin(), path.end()));
+  const std::filesystem::path target = native_path(path);
   std::error_code error;
   std::filesystem::create_directories(target, error);
   if (error) return fail(fill(messages::CANNOT_CREATE, path, error.message()));
@@ -51,6 +64,43 @@ std::string with_default_extension(std::string_view path, std::string_view exten
     result += extension;
   }
   return result;
+}
+
+std::string new_file_path(std::string_view path, std::string_view extension) {
+  if (exists_as_given(native_path(path))) return std::string(path);
+  return with_default_extension(path, extension);
+}
+
+CreatedFiles::~CreatedFiles() {
+  for (auto path = created_.rbegin(); path != created_.rend(); ++path) {
+    std::error_code ignored;  // tidying up: what cannot go stays
+    std::filesystem::remove(native_path(*path), ignored);
+  }
+}
+
+Status CreatedFiles::make_directories(const std::string& path) {
+  // The missing directories, deepest first, found before any is made.
+  std::vector<std::string> missing;
+  std::filesystem::path step = native_path(path);
+  if (!step.has_filename()) step = step.parent_path();  // "dir/" is "dir"
+  while (!step.empty() && !exists_as_given(step)) {
+    const std::u8string name = step.u8string();
+    missing.emplace_back(name.begin(), name.end());
+    if (step == step.parent_path()) break;
+    step = step.parent_path();
+  }
+  Status made = sorto::make_directories(path);
+  // A failed attempt may still have made the first few.
+  for (auto directory = missing.rbegin(); directory != missing.rend(); ++directory) {
+    if (exists_as_given(native_path(*directory))) created_.push_back(*directory);
+  }
+  return made;
+}
+
+Status CreatedFiles::write_new_file(const std::string& path, std::string_view bytes) {
+  if (Status written = sorto::write_new_file(path, bytes); !written) return written;
+  created_.push_back(path);
+  return Status::success();
 }
 
 }  // namespace sorto

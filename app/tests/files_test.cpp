@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "sorto/testing/support.hpp"
 
@@ -101,6 +103,75 @@ TEST_F(FilesTest, MakesNestedDirectoriesAndAcceptsExistingOnes) {
   const Status over_file = make_directories(file);
   ASSERT_FALSE(over_file.ok());
   EXPECT_EQ(over_file.error().rfind("Cannot create " + file + ": ", 0), 0u);
+}
+
+TEST_F(FilesTest, NewFileGetsTheExtensionOnlyWhenNothingIsThere) {
+  fs::create_directory(path("folder"));
+  make_file("plain", "x");
+  std::error_code no_links;  // a system without symbolic links skips that case
+  fs::create_symlink(path("nowhere"), path("dangling"), no_links);
+  struct Case {
+    std::string path;
+    std::string expected;
+    bool occupied = true;
+  };
+  std::vector<Case> cases = {
+      {path("story"), path("story.mid"), false},
+      {path("story.json"), path("story.json"), false},
+      {path("folder"), path("folder")},
+      {path("folder/"), path("folder/")},
+      {path("plain"), path("plain")},
+  };
+  if (!no_links) cases.push_back({path("dangling"), path("dangling")});
+#ifndef _WIN32
+  cases.push_back({"/dev/null", "/dev/null"});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(new_file_path(c.path, "mid"), c.expected) << c.path;
+    if (c.occupied) {
+      // Whatever is there, creating the file is refused with the create message.
+      const Status written = write_new_file(new_file_path(c.path, "mid"), "x");
+      ASSERT_FALSE(written.ok()) << c.path;
+      EXPECT_EQ(written.error().rfind("Cannot create " + c.path + ": ", 0), 0u) << written.error();
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("folder.mid")));
+  EXPECT_FALSE(fs::exists(path("plain.mid")));
+  EXPECT_EQ(read_file(path("plain")), "x");
+}
+
+TEST_F(FilesTest, CreatedFilesGoAgainUnlessKept) {
+  const std::string kept_dir = path("kept/inner");
+  {
+    CreatedFiles created;
+    ASSERT_TRUE(created.make_directories(kept_dir).ok());
+    ASSERT_TRUE(created.write_new_file(kept_dir + "/a.json", "a").ok());
+    created.keep();
+  }
+  EXPECT_EQ(read_file(kept_dir + "/a.json"), "a");
+
+  // A failed run: its new files and folders go; what was there before stays.
+  const std::string older = make_file("older.json", "older");
+  {
+    CreatedFiles created;
+    ASSERT_TRUE(created.make_directories(path("new/deeper/")).ok());
+    ASSERT_TRUE(created.make_directories(kept_dir).ok());
+    ASSERT_TRUE(created.write_new_file(path("new/deeper/b.json"), "b").ok());
+    ASSERT_TRUE(created.write_new_file(kept_dir + "/c.json", "c").ok());
+    EXPECT_FALSE(created.write_new_file(older, "overwritten").ok());
+  }
+  EXPECT_FALSE(fs::exists(path("new")));
+  EXPECT_FALSE(fs::exists(kept_dir + "/c.json"));
+  EXPECT_EQ(read_file(kept_dir + "/a.json"), "a");
+  EXPECT_EQ(read_file(older), "older");
+
+  // A folder this run made that something else filled meanwhile stays, with what it holds.
+  {
+    CreatedFiles created;
+    ASSERT_TRUE(created.make_directories(path("shared")).ok());
+    make_file("shared/theirs.json", "theirs");
+  }
+  EXPECT_EQ(read_file(path("shared/theirs.json")), "theirs");
 }
 
 TEST(DefaultExtension, AddsTheExtensionOnlyWhenTheNameHasNone) {

@@ -34,7 +34,8 @@ struct Command {
 // Every command of the tool, in the order the help lists them.
 std::span<const Command> all_commands();
 
-// The bytes of the file at `path`, or of standard input when `path` is "-", at most `limit_bytes`.
+// The bytes of the file at `path`, at most `limit_bytes`, or of standard input when `path` is "-",
+// where one byte more is read and the parser, whose limit `limit_bytes` is, refuses them.
 Result<std::string> read_input(const std::string& path, std::istream& in, std::size_t limit_bytes);
 
 // The session named by the command's FILE argument, or standard input when it is absent or "-":
@@ -42,7 +43,7 @@ Result<std::string> read_input(const std::string& path, std::istream& in, std::s
 Result<Current> read_session(const Arguments& args, std::istream& in);
 
 // The bytes on standard output when `path` is "-"; otherwise a new file at `path` (with the
-// extension added when it has none), and its path printed.
+// extension added when it has none and nothing is at `path`), and its path printed.
 int write_output(Io& io, const std::string& path, std::string_view bytes, std::string_view extension);
 
 // The document and exactly one line break on standard output.

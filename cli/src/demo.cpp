@@ -48,16 +48,19 @@ int run_demo(const Arguments& args, Io& io) {
 
   const auto files = demo_files(demo_session());
   if (!files) return report_failure(io, files.error());
-  if (const Status made = make_directories(dir); !made) return report_failure(io, made.error());
+  // A failure part-way takes away what this run created, so a second try starts afresh.
+  CreatedFiles created;
+  if (const Status made = created.make_directories(dir); !made) return report_failure(io, made.error());
 
   // Paths are printed only once every file is written: a failure leaves standard output empty.
   std::vector<std::string> written;
   for (const OutputFile& file : *files) {
     std::string path = join_path(dir, file.name);
-    const Status status = write_new_file(path, file.bytes);
+    const Status status = created.write_new_file(path, file.bytes);
     if (!status) return report_failure(io, status.error());
     written.push_back(std::move(path));
   }
+  created.keep();
   for (const std::string& path : written) print_line(io, path);
   return EXIT_OK;
 }

@@ -13,24 +13,24 @@
 namespace sorto::cli {
 namespace {
 
-// Standard input gets the same limit and message as a file.
-Result<std::string> read_stream_limited(std::istream& in, std::size_t limit_bytes) {
+// Standard input is not a file, so it has no file limit: it is read one byte past the limit and
+// the parser's own limit names what is too large ("Session exceeds ...", "MIDI file exceeds ...").
+Result<std::string> read_stream_up_to(std::istream& in, std::size_t max_bytes) {
   std::string bytes;
   std::array<char, 64 * 1024> buffer;
-  while (bytes.size() <= limit_bytes && in) {
-    const std::size_t want = std::min(buffer.size(), limit_bytes + 1 - bytes.size());
+  while (bytes.size() < max_bytes && in) {
+    const std::size_t want = std::min(buffer.size(), max_bytes - bytes.size());
     in.read(buffer.data(), static_cast<std::streamsize>(want));
     bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) return fail(std::generic_category().message(EIO));
-  if (bytes.size() > limit_bytes) return fail(too_large_message(limit_bytes));
   return bytes;
 }
 
 }  // namespace
 
 Result<std::string> read_input(const std::string& path, std::istream& in, std::size_t limit_bytes) {
-  return path == "-" ? read_stream_limited(in, limit_bytes) : read_limited(path, limit_bytes);
+  return path == "-" ? read_stream_up_to(in, limit_bytes + 1) : read_limited(path, limit_bytes);
 }
 
 Result<Current> read_session(const Arguments& args, std::istream& in) {
@@ -45,7 +45,7 @@ int write_output(Io& io, const std::string& path, std::string_view bytes, std::s
     io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return EXIT_OK;
   }
-  const std::string target = with_default_extension(path, extension);
+  const std::string target = new_file_path(path, extension);
   if (const Status written = write_new_file(target, bytes); !written)
     return report_failure(io, written.error());
   return print_line(io, target);

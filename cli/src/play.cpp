@@ -51,17 +51,15 @@ std::string wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes) {
   return header;
 }
 
-// Digits with an optional sign; anything else is not a rate the tool understands.
+// Plain decimal digits; a sign, a space or anything else is not a rate the tool understands.
 std::optional<double> parse_rate(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
-  return negative ? -value : value;
+  return value;
 }
 
 // More blocks than the player can need: the timeline at the session's tempo, the longest attack

@@ -32,7 +32,8 @@ constexpr Command DEMO = {
         "Builds the demo session (the demo motif told as an arc) and writes DIR/demo-session.json\n"
         "(as Save writes it), DIR/demo-story.mid (as export writes it) and DIR/demo-story.wav (as\n"
         "play writes it at 48000 Hz). DIR defaults to sorto-demo and is created when missing.\n"
-        "Existing files are never overwritten. Prints one line per file written.\n",
+        "Existing files are never overwritten; when one of the files cannot be written, the ones\n"
+        "this run wrote are removed again. Prints one line per file written.\n",
     .options = DEMO_OPTIONS,
     .function = run_demo,
 };
@@ -110,9 +111,9 @@ constexpr Command EXPORT = {
     .summary = "write the storyboard as a Standard MIDI File",
     .details =
         "Renders the storyboard and writes it as a Standard MIDI File, compensated when the\n"
-        "session asks for compensated export. PATH gets the extension mid when it has none and\n"
-        "must not exist yet; the path written is printed. --out - writes the bytes to standard\n"
-        "output instead.\n",
+        "session asks for compensated export. PATH must not exist yet (as a file, folder or\n"
+        "device); a PATH that does not exist gets the extension mid when it has none. The path\n"
+        "written is printed. --out - writes the bytes to standard output instead.\n",
     .options = EXPORT_OPTIONS,
     .max_positionals = 1,
     .reads_session = true,
@@ -126,10 +127,11 @@ constexpr Command PLAY = {
     .details =
         "Plays the storyboard once, without looping, through the plug-in's playback path and its\n"
         "internal audition voices (whatever the session's audition output says), in blocks of 512\n"
-        "samples at HZ hertz (a whole number, default 48000, 8000 to 384000), from the start of the\n"
-        "lead-in until the player stops. Writes a stereo 32-bit float WAV file; PATH gets the\n"
-        "extension wav when it has none and must not exist yet; the path written is printed.\n"
-        "--out - writes the bytes to standard output instead.\n",
+        "samples at HZ hertz (digits only, default 48000, 8000 to 384000), from the start of the\n"
+        "lead-in until the player stops. Writes a stereo 32-bit float WAV file; PATH must not\n"
+        "exist yet (as a file, folder or device); a PATH that does not exist gets the extension\n"
+        "wav when it has none. The path written is printed. --out - writes the bytes to standard\n"
+        "output instead.\n",
     .options = PLAY_OPTIONS,
     .max_positionals = 1,
     .reads_session = true,

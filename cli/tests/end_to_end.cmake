@@ -64,6 +64,16 @@ elseif(SCENARIO STREQUAL "demo")
     message(FATAL_ERROR "the second demo changed demo-session.json")
   endif()
 
+  # A demo that fails at its last file takes away the two it wrote, and only those.
+  set(blocked "${WORK_DIR}/blocked")
+  file(WRITE "${blocked}/demo-story.wav" "theirs")
+  expect_run(ARGS demo --out "${blocked}" EXIT 1 STDOUT ""
+             STDERR_MATCHES "^Cannot create [^\n]*demo-story\\.wav: ")
+  file(GLOB left RELATIVE "${blocked}" "${blocked}/*")
+  if(NOT left STREQUAL "demo-story.wav")
+    message(FATAL_ERROR "a failed demo left ${left} behind")
+  endif()
+
 elseif(SCENARIO STREQUAL "failures")
   expect_run(ARGS validate "${WORK_DIR}/missing.json" EXIT 1 STDOUT ""
              STDERR_MATCHES "^Cannot open [^\n]*missing\\.json: [^\n]+\n$")
@@ -77,7 +87,8 @@ elseif(SCENARIO STREQUAL "failures")
 
 elseif(SCENARIO STREQUAL "usage")
   foreach(args "" "bogus" "--bogus" "refresh;a;b" "demo;--bogus" "demo;--out" "validate;--out;x" "import"
-               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-" "play;--rate;48000")
+               "export;--out" "inspect" "import;song.mid;--track;0" "import;-;--session;-" "play;--rate;48000"
+               "play;--out;-;--rate;+48000" "play;--out;-;--rate;-48000")
     expect_run(ARGS ${args} EXIT 2 STDOUT "" STDERR_MATCHES "usage: sorto")
   endforeach()
 
@@ -105,6 +116,12 @@ elseif(SCENARIO STREQUAL "midi")
   endif()
   expect_run(ARGS export "${session}" --out "${WORK_DIR}/story.mid" EXIT 1 STDOUT ""
              STDERR_MATCHES "^Cannot create [^\n]*story\\.mid: [^\n]+\\. Choose a new filename if it already exists\\.\n$")
+  # A folder that exists is refused too, not written beside.
+  expect_run(ARGS export "${session}" --out "${dir}" EXIT 1 STDOUT ""
+             STDERR_MATCHES "^Cannot create [^\n]*demo: [^\n]+\\. Choose a new filename if it already exists\\.\n$")
+  if(EXISTS "${dir}.mid")
+    message(FATAL_ERROR "export --out FOLDER wrote ${dir}.mid")
+  endif()
 
   # The exported story comes back as a motif: into the default session, or next to the demo's.
   expect_run(ARGS import "${story}" EXIT 0 STDOUT_MATCHES "^{\"version\":4,.*}\n$"

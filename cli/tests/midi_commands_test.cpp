@@ -142,6 +142,26 @@ TEST_F(MidiCommandsTest, InspectPrintsWhatTheImporterReads) {
   EXPECT_EQ(bare.out, BARE_INSPECTED);
 }
 
+TEST_F(MidiCommandsTest, InspectWritesFileTemposInPlainDecimals) {
+  struct Case {
+    int micros[3];  // per quarter note, big-endian
+    const char* tempo;
+  };
+  const Case cases[] = {
+      {{0x00, 0x00, 0x01}, "60000000.0"},
+      {{0x00, 0x00, 0x03}, "20000000.0"},
+      {{0xFF, 0xFF, 0xFF}, "3.576278899686271"},
+      {{0x07, 0xA1, 0x20}, "120.0"},
+  };
+  for (const Case& c : cases) {
+    const std::string track = bytes({0x00, 0xFF, 0x51, 0x03, c.micros[0], c.micros[1], c.micros[2]}) +
+                              bytes({0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0}) + END_OF_TRACK;
+    const Outcome outcome = run_tool({"inspect", "-"}, midi_file(0, 960, {track}));
+    EXPECT_EQ(outcome.status, EXIT_OK) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind(std::string("{\"tempo\":") + c.tempo + ",\"meter\":", 0), 0u) << outcome.out;
+  }
+}
+
 TEST_F(MidiCommandsTest, InspectFailuresPrintTheMessageOnly) {
   const std::string missing = path("missing.mid");
   const std::string too_large = three_chunk_file() + std::string(MIDI_FILE_LIMIT, '\0');
@@ -153,7 +173,7 @@ TEST_F(MidiCommandsTest, InspectFailuresPrintTheMessageOnly) {
   const Case cases[] = {
       {{"inspect", missing}, "", "Cannot open " + missing + ": "},
       {{"inspect", write("large.mid", too_large)}, "", "File exceeds the 4 MiB limit.\n"},
-      {{"inspect", "-"}, too_large, "File exceeds the 4 MiB limit.\n"},
+      {{"inspect", "-"}, too_large, "MIDI file exceeds 4 MiB.\n"},
       {{"inspect", write("session.json", "{\"version\":4}")}, "", "Select a standard .mid MIDI file.\n"},
       {{"inspect", "-"}, three_chunk_file().substr(0, 40), "Truncated MIDI file.\n"},
   };

@@ -119,9 +119,18 @@ TEST_F(PlayCommandFiles, WritesNewFilesOrStandardOutputAndReportsFailures) {
   const Rejected failures[] = {
       {{"play", session_path, "--out", "-", "--rate", "7999"}, EXIT_FAILED, "Unsupported sample rate.\n"},
       {{"play", session_path, "--out", "-", "--rate", "384001"}, EXIT_FAILED, "Unsupported sample rate.\n"},
-      {{"play", session_path, "--out", "-", "--rate", "-48000"}, EXIT_FAILED, "Unsupported sample rate.\n"},
+      {{"play", session_path, "--out", "-", "--rate", "0"}, EXIT_FAILED, "Unsupported sample rate.\n"},
+      {{"play", session_path, "--out", "-", "--rate", "99999999999999999999999"},
+       EXIT_FAILED,
+       "Unsupported sample rate.\n"},
+      {{"play", session_path, "--out", "-", "--rate", "-48000"}, EXIT_USAGE, "sorto play: "},
+      {{"play", session_path, "--out", "-", "--rate", "+48000"}, EXIT_USAGE, "sorto play: "},
+      {{"play", session_path, "--out", "-", "--rate", " 48000"}, EXIT_USAGE, "sorto play: "},
+      {{"play", session_path, "--out", "-", "--rate", "48000 "}, EXIT_USAGE, "sorto play: "},
       {{"play", session_path, "--out", "-", "--rate", "44100.5"}, EXIT_USAGE, "sorto play: "},
       {{"play", session_path, "--out", "-", "--rate", "48k"}, EXIT_USAGE, "sorto play: "},
+      {{"play", session_path, "--out", ""}, EXIT_USAGE, "sorto play: "},
+      {{"play", session_path, "--out="}, EXIT_USAGE, "sorto play: "},
       {{"play", session_path}, EXIT_USAGE, "sorto play: "},
   };
   for (const Rejected& failure : failures) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sorto/app/files.hpp"
@@ -14,6 +16,8 @@
 
 namespace sorto::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string demo_document() { return encode_session(demo_session()).value(); }
 
@@ -55,6 +59,8 @@ TEST(CliUsage, WrongArgumentsExitWithStatusTwo) {
       {{"render", "-q"}, "unknown option '-q'"},
       {{"demo", "--out"}, "option '--out' needs a value"},
       {{"demo", "--out="}, "option '--out' needs a value"},
+      {{"demo", "--out", ""}, "option '--out' needs a value"},
+      {{"export", "--out", ""}, "option '--out' needs a value"},
       {{"demo", "--out=a", "--out", "b"}, "option '--out' given twice"},
       {{"demo", "extra"}, "unexpected argument 'extra'"},
   };
@@ -101,6 +107,8 @@ TEST(CliRender, PrintsTheTimelineAsAPhraseRecord) {
 TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   const std::string missing = path("missing.json");
   const std::string at_limit = "{\"version\":4}" + std::string(SESSION_FILE_LIMIT - 13, ' ');
+  const std::string over_limit_file = path("large.json");
+  ASSERT_TRUE(write_new_file(over_limit_file, at_limit + " ").ok());
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -109,7 +117,11 @@ TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   const Case cases[] = {
       {{"validate"}, "{\"version\":5}", "Unsupported session version."},
       {{"render"}, "{\"version\":4}", "Add blocks to the storyboard first."},
-      {{"refresh"}, at_limit + " ", "File exceeds the 16 MiB limit."},
+      {{"refresh"}, at_limit + " ", "Session exceeds the 16 MiB limit."},
+      {{"refresh", over_limit_file}, "", "File exceeds the 16 MiB limit."},
+      {{"validate"},
+       std::string("{\"version\":4}\0garbage", 21),
+       "The session file could not be read: invalid JSON (unexpected byte 0x00) at line 1, column 14."},
       {{"validate"}, "{\"version\":4,", ""},
       {{"validate"}, "", ""},
       {{"validate", missing}, "", "Cannot open " + missing + ": "},
@@ -124,6 +136,28 @@ TEST_F(CliRunTest, FailuresPrintOneMessageLineAndNothingElse) {
   }
   const Outcome exactly_at_limit = run_tool({"validate"}, at_limit);
   EXPECT_EQ(exactly_at_limit.status, EXIT_OK) << exactly_at_limit.err;
+}
+
+TEST(CliInput, StandardInputIsReadOneBytePastTheLimitAtMost) {
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t limit;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"validate"}, SESSION_FILE_LIMIT, "Session exceeds the 16 MiB limit.\n"},
+      {{"inspect", "-"}, MIDI_FILE_LIMIT, "MIDI file exceeds 4 MiB.\n"},
+      {{"import", "-"}, MIDI_FILE_LIMIT, "MIDI file exceeds 4 MiB.\n"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(std::string(c.limit + 4096, ' '));
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(run(c.args, in, out, err), EXIT_FAILED);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(static_cast<std::size_t>(in.tellg()), c.limit + 1) << c.message;
+  }
 }
 
 TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
@@ -149,6 +183,59 @@ TEST_F(CliRunTest, DemoWritesTheSessionAsSaveWouldAndNeverOverwrites) {
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err.rfind("Cannot create " + session + ": ", 0), 0u) << second.err;
   EXPECT_EQ(read_file(session), demo_document());
+}
+
+// A run that cannot write one of its files takes away the ones it wrote before it, and only those.
+TEST_F(CliRunTest, DemoThatFailsPartWayLeavesTheFolderAsItFoundIt) {
+  for (const std::string blocker : {"demo-story.mid", "demo-story.wav"}) {
+    SCOPED_TRACE(blocker);
+    const fs::path dir = path("demo-" + blocker);
+    fs::create_directories(dir);
+    ASSERT_TRUE(write_new_file((dir / blocker).string(), "theirs").ok());
+
+    const Outcome failed = run_tool({"demo", "--out", dir.string()});
+    EXPECT_EQ(failed.status, EXIT_FAILED);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind("Cannot create " + (dir / blocker).string() + ": ", 0), 0u) << failed.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{blocker});
+    EXPECT_EQ(read_file(dir / blocker), "theirs");
+
+    fs::remove(dir / blocker);
+    const Outcome retried = run_tool({"demo", "--out", dir.string()});
+    EXPECT_EQ(retried.status, EXIT_OK) << retried.err;
+  }
+}
+
+// Only a path where nothing is gets the default extension; anything there refuses the write.
+TEST_F(CliRunTest, OutToSomethingThatExistsIsRefusedNotWrittenBeside) {
+  const std::string session = path("session.json");
+  ASSERT_TRUE(write_new_file(session, demo_document()).ok());
+  const std::string folder = path("folder");
+  fs::create_directories(folder);
+  std::vector<std::string> targets = {folder, folder + "/"};
+#ifndef _WIN32
+  targets.push_back("/dev/null");
+#endif
+  for (const std::string& target : targets) {
+    for (const char* command : {"export", "play"}) {
+      const Outcome outcome = run_tool({command, session, "--out", target});
+      EXPECT_EQ(outcome.status, EXIT_FAILED) << command << " " << target;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err.rfind("Cannot create " + target + ": ", 0), 0u) << outcome.err;
+      EXPECT_NE(outcome.err.find(". Choose a new filename if it already exists.\n"), std::string::npos);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder + ".mid"));
+  EXPECT_FALSE(fs::exists(folder + ".wav"));
+  EXPECT_TRUE(fs::is_empty(folder));
+#ifndef _WIN32
+  // Had the refusal failed, the stray file would be here; it must not stay behind either way.
+  std::error_code ignored;
+  EXPECT_FALSE(fs::remove("/dev/null.mid", ignored));
+  EXPECT_FALSE(fs::remove("/dev/null.wav", ignored));
+#endif
 }
 
 }  // namespace

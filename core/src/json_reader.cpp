@@ -122,6 +122,8 @@ bool Reader::stop(std::size_t depth, std::string_view what) {
 
 Outcome Reader::outcome() const { return Outcome{error_, malformed_, root_version_}; }
 
+void Reader::unexpected_byte(std::size_t offset) { syntax_error(offset + 1, {}, {}); }
+
 Reader::Frame& Reader::push(FrameKind kind, bool object, void* target) {
   Frame& frame = frames_[depth_++];
   frame.kind = kind;
@@ -416,7 +418,12 @@ Outcome read_json(std::string_view bytes, const ValueType& root_type, void* root
         {}};
   }
   Reader reader(bytes, root_type, root);
-  nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
+  const bool parsed = nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
+  // The library's lexer ends the input at a NUL byte. Inside a string or before the value is
+  // complete that is already an error; after it, the byte is as wrong as any other.
+  if (const std::size_t nul = bytes.find('\0'); parsed && nul != std::string_view::npos) {
+    reader.unexpected_byte(nul);
+  }
   return reader.outcome();
 }
 

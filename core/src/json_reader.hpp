@@ -89,6 +89,8 @@ class Reader {
   void open_name(std::span<const std::string_view> names, void* target, SetName set_name, bool object);
 
   Outcome outcome() const;
+  // A byte after the value that the parser took for the end of the input.
+  void unexpected_byte(std::size_t offset);
 
   // Parser events.
   bool null();

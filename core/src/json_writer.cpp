@@ -44,11 +44,42 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// The fewest significant digits that read back to the same double: in plain decimals with at
+// least one fractional digit while the decimal exponent is from -4 to 15 (60000000.0, 0.0001),
+// in exponent notation outside that range (1e+16, 1.5e-05).
 std::string format_tempo(double number) {
   char buffer[40];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-  std::string text(buffer, end);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific).ptr;
+  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = scientific.find('e');
+  if (e == std::string_view::npos) return std::string(scientific);  // inf and nan: never valid anyway
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                  scientific.data() + scientific.size(), exponent);
+  if (exponent < -4 || exponent > 15) return std::string(scientific);
+
+  const bool negative = scientific.front() == '-';
+  std::string digits;
+  for (const char c : scientific.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  std::string text = negative ? "-" : "";
+  if (exponent < 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += digits;
+    return text;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) {
+    text += digits;
+    text.append(whole - digits.size(), '0');
+    text += ".0";
+  } else {
+    text += digits.substr(0, whole);
+    text += '.';
+    text += digits.substr(whole);
+  }
   return text;
 }
 

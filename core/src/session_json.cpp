@@ -1,5 +1,7 @@
 #include "sorto/session_json.hpp"
 
+#include <utility>
+
 #include "session_read.hpp"
 
 namespace sorto {
@@ -14,18 +16,24 @@ Result<std::string> encode_session(const Current& session) {
 // The form is known only once the root's "version" has been seen, which may be its last
 // key; so the document is read as the current form first, and again as a legacy session
 // when it turns out to be one. Legacy documents are small: they hold no storyboard.
-Result<Current> decode_session(std::string_view bytes) {
+Result<DecodedSession> decode_session_form(std::string_view bytes) {
   Current session = default_session();
   const json::DocumentRead current = json::read_current(bytes, session);
   if (current.malformed) return fail(current.error);
   if (current.current_form) {
     if (!current.error.empty()) return fail(current.error);
-    return session;
+    return DecodedSession{std::move(session), false};
   }
   LegacySession legacy;
   const json::DocumentRead read = json::read_legacy(bytes, legacy);
   if (!read.error.empty()) return fail(read.error);
-  return migrate_legacy_session(legacy);
+  return DecodedSession{migrate_legacy_session(legacy), true};
+}
+
+Result<Current> decode_session(std::string_view bytes) {
+  Result<DecodedSession> decoded = decode_session_form(bytes);
+  if (!decoded) return fail(decoded.error());
+  return std::move(decoded->session);
 }
 
 Result<Current> load_session(std::string_view bytes) {

@@ -83,7 +83,8 @@ bool audio_ports_config_get(const clap::Plugin*, std::uint32_t index, clap::Audi
   config->output_port_count = 1;
   config->has_main_input = false;
   config->main_input_channel_count = 0;
-  config->main_input_port_type = nullptr;
+  // Null is allowed for "no main input", but some hosts and info tools read it as a string.
+  config->main_input_port_type = "";
   config->has_main_output = true;
   config->main_output_channel_count = 2;
   config->main_output_port_type = clap::PORT_STEREO;

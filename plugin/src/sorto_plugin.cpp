@@ -91,7 +91,7 @@ std::string SortoPlugin::session_document() {
   {
     const std::lock_guard lock(kept_mutex_);
     if (kept_session_ && kept_session_->revision == snapshot.revision) return kept_session_->text;
-    kept_session_.reset();  // an edit replaced the default session: the kept text is history
+    kept_session_.reset();  // an edit came since: the kept text is history
   }
   return write_session_document(snapshot.session);
 }
@@ -118,18 +118,33 @@ bool SortoPlugin::load_state_document(std::string_view text) {
 }
 
 void SortoPlugin::restore_session(const std::string& text) {
-  Result<Current> restored = decode_session(text);
+  // Larger than any session file: not parsed at all, which would hold the host's main thread for
+  // seconds. The session in use stays, and so does the text, for the project's next save.
+  if (text.size() > MAX_SESSION_BYTES) {
+    keep_session_text(text, link_->session_revision());
+    return;
+  }
+  Result<DecodedSession> restored = decode_session_form(text);
   if (!restored) return;  // unreadable: the current session stays
   link_->stop_audition();
-  if (link_->commit_restored(std::move(*restored)).ok()) {
-    const std::lock_guard lock(kept_mutex_);
-    kept_session_.reset();
+  if (link_->commit_restored(std::move(restored->session)).ok()) {
+    if (restored->migrated) {
+      // Migration drops what it cannot take over, and a current document whose version got
+      // damaged takes that road too: saving writes the text as it came until the user edits.
+      keep_session_text(text, link_->session_revision());
+    } else {
+      const std::lock_guard lock(kept_mutex_);
+      kept_session_.reset();
+    }
     return;
   }
   // Readable but not acceptable here (a newer version, say): play the default session, but keep
   // the text so that saving the project writes it back until the user edits.
   (void)link_->commit_restored(default_session());
-  const std::uint64_t revision = link_->session_revision();
+  keep_session_text(text, link_->session_revision());
+}
+
+void SortoPlugin::keep_session_text(const std::string& text, std::uint64_t revision) {
   const std::lock_guard lock(kept_mutex_);
   kept_session_ = KeptSession{text, revision};
 }

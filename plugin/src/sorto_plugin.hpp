@@ -72,13 +72,15 @@ class SortoPlugin {
   const HostInterfaces& host() const { return host_; }
 
  private:
-  // A restored session this version rejected, kept so that saving does not destroy it.
+  // Restored session text that saving writes back as it came until the user's first edit: one
+  // this version rejected or could not read for its size, or one that came through migration.
   struct KeptSession {
     std::string text;
-    std::uint64_t revision = 0;  // session_revision right after the default session was installed
+    std::uint64_t revision = 0;  // session_revision once the restore was done
   };
 
   void restore_session(const std::string& text);
+  void keep_session_text(const std::string& text, std::uint64_t revision);
   std::string session_document();
   void push_announcement(const clap::OutputEvents* out) noexcept;
   bool on_host_main_thread() const;

@@ -25,6 +25,13 @@ std::optional<std::uint32_t> unsigned_in_range(const Json& value, std::uint32_t 
   return std::nullopt;
 }
 
+// The library ends its input at a NUL byte; JSON allows that byte nowhere, so a text holding
+// one is no document, whatever comes before it.
+Json parse_document(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return Json(Json::value_t::discarded);
+  return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 std::optional<std::uint32_t> read_revision_parameter(const Json& params) {
   const auto entry = params.find(SESSION_REVISION_KEY);
   if (entry == params.end() || !entry->is_object()) return std::nullopt;
@@ -66,7 +73,7 @@ std::string write_state_envelope(std::uint32_t revision_parameter, std::vector<P
 }
 
 std::optional<StateEnvelope> read_state_envelope(std::string_view text) {
-  Json document = Json::parse(text.begin(), text.end(), nullptr, false);
+  Json document = parse_document(text);
   if (document.is_discarded() || !document.is_object()) return std::nullopt;
 
   StateEnvelope envelope;
@@ -100,7 +107,7 @@ std::string write_editor_state(EditorWindowState state) {
 }
 
 std::optional<EditorWindowState> read_editor_state(std::string_view text) {
-  const Json document = Json::parse(text.begin(), text.end(), nullptr, false);
+  const Json document = parse_document(text);
   if (document.is_discarded() || !document.is_object()) return std::nullopt;
   const auto size = document.find("size");
   if (size == document.end() || !size->is_array() || size->size() != 2) return std::nullopt;

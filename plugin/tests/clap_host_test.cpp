@@ -126,6 +126,9 @@ TEST_F(ClapHost, OffersItsPortsAndNoEditorYet) {
   EXPECT_EQ(config.input_port_count, 0u);
   EXPECT_EQ(config.output_port_count, 1u);
   EXPECT_FALSE(config.has_main_input);
+  EXPECT_EQ(config.main_input_channel_count, 0u);
+  ASSERT_NE(config.main_input_port_type, nullptr);  // tools that copy it as a string must not crash
+  EXPECT_STREQ(config.main_input_port_type, "");
   EXPECT_TRUE(config.has_main_output);
   EXPECT_EQ(config.main_output_channel_count, 2u);
   EXPECT_STREQ(config.main_output_port_type, clap::PORT_STEREO);
@@ -297,6 +300,63 @@ TEST_F(ClapHost, SessionThatFailsValidationIsKeptForSaving) {
   const std::string state = envelope(2, R"({"size":[1100,850]})", text);
   ASSERT_TRUE(instance_->load(state));
   EXPECT_EQ(instance_->save(), state);
+}
+
+// Documents the reader takes for older ones: the migration builds what it can, which may be
+// nothing, so saving writes the text back as it came, never the emptier session it became.
+TEST_F(ClapHost, SessionReadThroughMigrationIsSavedAsItCame) {
+  const std::string current = write_session_document(demo_session());
+  const std::string head = "{\"version\":4,";
+  ASSERT_EQ(current.rfind(head, 0), 0u);
+  const std::string body = current.substr(head.size());
+  std::string nine_bars =
+      R"({"source":{"notes":[{"start":0,"duration":960,"pitch":60,"velocity":90,"locked":false}],)"
+      R"("length":34560},"settings":{"bars":4}})";
+  const std::string older =
+      R"({"source":{"notes":[{"start":0,"duration":960,"pitch":60,"velocity":90,"locked":false}],"length":3840},)"
+      R"("settings":{"bars":4},"gestures":[{"name":"idea","phrase":[[[0,480,62,80,false,true]],3840]}]})";
+  struct Case {
+    const char* name;
+    std::string session;
+  };
+  const Case cases[] = {
+      {"version 4.0", "{\"version\":4.0," + body},  {"version missing", "{" + body},
+      {"version -4", "{\"version\":-4," + body},    {"version as text", "{\"version\":\"4\"," + body},
+      {"legacy source over the limits", nine_bars}, {"genuine older document", older},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(decode_session(c.session).ok());
+    const std::string state = envelope(6, R"({"size":[1100,850]})", c.session);
+    ASSERT_TRUE(instance_->load(state));
+    EXPECT_EQ(instance_->save(), state);
+    EXPECT_EQ(instance_->save(), state);
+
+    // Opened again, and once more from that save: still the same bytes.
+    Instance reopened(*entry_, host_);
+    ASSERT_TRUE(reopened.load(instance_->save().value(), 5));
+    EXPECT_EQ(reopened.save(), state);
+  }
+
+  // A current document read afterwards is saved as the session it holds.
+  const std::string plain = envelope(6, R"({"size":[1100,850]})", current);
+  ASSERT_TRUE(instance_->load(plain));
+  EXPECT_EQ(instance_->save(), plain);
+}
+
+// A session field is read only up to the limit of a session file; a larger one is not parsed,
+// the session in use stays, and saving writes the field back as it came.
+TEST_F(ClapHost, SessionFieldOverTheSessionLimitIsKeptUnread) {
+  const std::string document = write_session_document(demo_session());
+  const std::string at_limit = document + std::string(MAX_SESSION_BYTES - document.size(), ' ');
+  const std::string loaded = envelope(1, R"({"size":[1100,850]})", at_limit);
+  ASSERT_TRUE(instance_->load(loaded));
+  EXPECT_EQ(instance_->save(), envelope(1, R"({"size":[1100,850]})", document));
+
+  const std::string over = envelope(2, R"({"size":[1100,850]})", at_limit + " ");
+  ASSERT_TRUE(instance_->load(over));
+  EXPECT_EQ(instance_->parameter(0), 2.0);
+  EXPECT_TRUE(instance_->save() == over);  // compared whole: a mismatch would print 16 MiB
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
 #include "sorto_plugin.hpp"
+#include "state_load_check.hpp"
 #include "test_host.hpp"
 
 namespace sorto {
@@ -75,6 +79,15 @@ class PluginTest : public ::testing::Test {
   }
 
   const std::vector<RecordedEvent>& events() const { return blocks_.events.events; }
+
+  // An edit of `before` (now committed) replaces whatever session text saving has kept.
+  void expect_edit_saved(Current before) {
+    edit([](Current& session) { session.tempo = 120.0; });
+    const auto saved = read_state_envelope(instance_->save().value());
+    ASSERT_TRUE(saved);
+    before.tempo = 120.0;
+    EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(before));
+  }
 
   TestHost host_;
   std::unique_ptr<testing::Instance> instance_;
@@ -345,12 +358,58 @@ TEST_F(PluginTest, RejectedSessionTextSurvivesUntilAnEdit) {
   EXPECT_EQ(instance_->save(3), state);
   EXPECT_EQ(instance_->save(), state);
 
-  edit([](Current& session) { session.tempo = 120.0; });
-  const auto saved = read_state_envelope(instance_->save().value());
-  ASSERT_TRUE(saved);
-  Current expected = default_session();
-  expected.tempo = 120.0;
-  EXPECT_EQ(saved->fields.at(std::string(SESSION_FIELD)), write_session_document(expected));
+  expect_edit_saved(default_session());
+}
+
+// An older document plays as migrated, but the project keeps its text until the user edits.
+TEST_F(PluginTest, MigratedSessionTextSurvivesUntilAnEdit) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Midi, one_note(62));
+  run(512);
+  const std::string older =
+      R"({"source":{"notes":[{"start":0,"duration":960,"pitch":60,"velocity":90,"locked":false}],"length":3840}})";
+  const Current migrated = decode_session(older).value();
+  ASSERT_EQ(migrated.blocks.size(), 4u);
+
+  const std::string state =
+      write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, older}});
+  ASSERT_TRUE(instance_->load(state));
+  run(512);
+  EXPECT_FALSE(link().playing());
+  EXPECT_EQ(link().snapshot().session, migrated);
+  EXPECT_EQ(instance_->save(), state);
+
+  expect_edit_saved(migrated);
+}
+
+// A session field over the session limit is not read: the session in use stays, and the project
+// keeps the field until the user edits.
+TEST_F(PluginTest, OversizedSessionFieldLeavesTheSessionInUse) {
+  edit([](Current& session) { session = demo_session(); });
+  const std::string document = write_session_document(default_session());
+  const std::string oversized = document + std::string(MAX_SESSION_BYTES + 1 - document.size(), ' ');
+  const std::string state =
+      write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, oversized}});
+  ASSERT_TRUE(instance_->load(state));
+  EXPECT_EQ(link().snapshot().session, demo_session());
+  EXPECT_TRUE(instance_->save() == state);  // compared whole: a mismatch would print 16 MiB
+
+  expect_edit_saved(demo_session());
+}
+
+// The state-load fuzz target's seeds load as a state must: real sessions of every kind in
+// envelopes, among them the damaged and older documents that once lost their session on saving.
+TEST(StateLoadInputs, SeedsLoadAsAStateMust) {
+  const std::filesystem::path folder = SORTO_STATE_LOAD_CORPUS;
+  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+  std::size_t replayed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(testing::check_state_load(bytes), "") << entry.path();
+    ++replayed;
+  }
+  EXPECT_GT(replayed, 10u);
 }
 
 TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBlock) {

@@ -31,7 +31,8 @@ TEST(StateEnvelope, ReadsBackWhatItWrote) {
 }
 
 TEST(StateEnvelope, RejectsWhatIsNotAnEnvelope) {
-  const char* const cases[] = {
+  using namespace std::string_literals;
+  const std::string cases[] = {
       "",
       "{",
       "[]",
@@ -44,8 +45,11 @@ TEST(StateEnvelope, RejectsWhatIsNotAnEnvelope) {
       R"({"version":"0.4.0","params":{"session-revision":{"i32":3}},"fields":{"editor":"{\"size\"})",
       "{\"fields\":{\"editor\":\"\xff\"}}",
       R"({"fields":{}} trailing)",
+      // The library would take a NUL byte for the end of the text.
+      "{\"fields\":{}}\0"s,
+      "{\"fields\":{}}\0{\"fields\":[]}"s,
   };
-  for (const char* text : cases) EXPECT_FALSE(read_state_envelope(text)) << text;
+  for (const std::string& text : cases) EXPECT_FALSE(read_state_envelope(text)) << text;
 }
 
 TEST(StateEnvelope, IgnoresParameterValuesThatDoNotFit) {
@@ -88,6 +92,7 @@ TEST(StateEnvelope, EditorStateNeedsTwoUnsignedSizes) {
       {"size", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(read_editor_state(c.text), c.expected) << c.text;
+  EXPECT_EQ(read_editor_state(std::string("{\"size\":[800,600]}\0", 19)), std::nullopt);
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ Result<std::string> encode_session(const Current& session);
 std::string write_session_document(const Current& session);
 // A Current, migrated when legacy; not validated. Errors are the reader's own sentences.
 Result<Current> decode_session(std::string_view bytes);
+
+// What decode_session reads, and whether it was read as a current document or came through the
+// migration (which drops what it cannot take over).
+struct DecodedSession {
+  Current session;
+  bool migrated = false;
+};
+Result<DecodedSession> decode_session_form(std::string_view bytes);
 Result<Current> load_session(std::string_view bytes);
 Status validate_session(const Current& session);
 Current migrate_legacy_session(const LegacySession& legacy);

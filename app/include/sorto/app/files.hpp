@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sorto/midi/reader.hpp"
 #include "sorto/result.hpp"
@@ -28,6 +29,31 @@ Status make_directories(const std::string& path);
 // The path with ".extension" appended when its file name has no extension. A leading dot
 // marks a hidden file, not an extension: ".take" becomes ".take.json", "take.v2" stays.
 std::string with_default_extension(std::string_view path, std::string_view extension);
+
+// Where a new file asked for as `path` goes: the path as given when anything is there already (a
+// file, a folder, a device, a link), so that creating it fails rather than writing beside it;
+// otherwise the path with the default extension.
+std::string new_file_path(std::string_view path, std::string_view extension);
+
+// What one command creates on disk. Unless kept, it is removed again when this object goes, files
+// first, then the directories once they are empty, so a command that fails part-way leaves the
+// disk as it found it. Nothing that was there before is ever removed.
+class CreatedFiles {
+ public:
+  CreatedFiles() = default;
+  CreatedFiles(const CreatedFiles&) = delete;
+  CreatedFiles& operator=(const CreatedFiles&) = delete;
+  ~CreatedFiles();
+
+  // As make_directories and write_new_file, remembering what they created.
+  Status make_directories(const std::string& path);
+  Status write_new_file(const std::string& path, std::string_view bytes);
+  // The command succeeded: everything created stays.
+  void keep() { created_.clear(); }
+
+ private:
+  std::vector<std::string> created_;  // in the order of creation
+};
 
 // The limit message for `limit_bytes`, shared by files and standard input.
 std::string too_large_message(std::size_t limit_bytes);
