@@ -80,6 +80,8 @@ class SessionLink {
   std::optional<FinishedJob> take_job_result();
   // Claims the single background-operation slot; false while another operation runs.
   bool try_begin_operation();
+  // Gives the slot back for an operation that never started, so it has no result to take.
+  void end_operation();
 
   // Playback generation; every published clip carries the value it was compiled for.
   std::atomic<std::uint64_t> performance_revision{0};
