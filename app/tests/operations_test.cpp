@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "fake_dialog_program.hpp"
 #include "sorto/app/files.hpp"
 #include "sorto/midi/reader.hpp"
 #include "sorto/midi/writer.hpp"
@@ -29,13 +26,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "fake_dialog_program.hpp"
 #endif
 
 namespace sorto {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::FakeDialogProgram;
 using test_support::TempDir;
 
 // Hands out the outcomes it was given in order, then cancels. While held, an ask waits until it is
@@ -137,7 +135,8 @@ bool worker_thread_exists() {
 
 // A joined thread leaves the process's thread list a moment after the join returns.
 bool worker_thread_ends() {
-  for (int i = 0; i < 1000 && worker_thread_exists(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 1000 && worker_thread_exists(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return !worker_thread_exists();
 }
 #endif
@@ -384,7 +383,7 @@ class DialogProgramTest : public ::testing::Test {
   }
 
   TempDir dir;
-  FakeDialogProgram programs{dir};
+  test_support::FakeDialogProgram programs{dir};
 };
 
 std::string text_of(const DialogOutcome& outcome) {
