@@ -51,8 +51,13 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::variant<std::string, FileError> read_up_to(const std::string& path, std::size_t max_bytes) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening a FIFO without a writer would wait for one forever; non-blocking, it opens at once and
+  // reads as empty. Reading itself blocks again, so a stream with a writer is read to the limit.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return error_now(FileStage::Open);
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    return error_now(FileStage::Transfer);
 
   std::string bytes;
   while (bytes.size() < max_bytes) {

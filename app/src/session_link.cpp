@@ -160,4 +160,6 @@ bool SessionLink::try_begin_operation() {
   return operation_busy_.compare_exchange_strong(idle, true, std::memory_order_acq_rel);
 }
 
+void SessionLink::end_operation() { operation_busy_.store(false, std::memory_order_release); }
+
 }  // namespace sorto

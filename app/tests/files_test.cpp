@@ -2,9 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <string>
-#include <system_error>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <vector>
 
 #include "sorto/testing/support.hpp"
@@ -62,6 +73,55 @@ TEST_F(FilesTest, ReadFailureIsTheSystemTextAlone) {
   const auto read = read_limited(path(""), SESSION_FILE_LIMIT);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), std::generic_category().message(EISDIR));
+}
+
+TEST_F(FilesTest, AFifoNeitherHangsNorIsReadWithoutEnd) {
+  const std::string fifo = path("stream.mid");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  // Nobody writes: opening must not wait for a writer, and there is nothing to read.
+  const auto idle = read_limited(fifo, MIDI_FILE_LIMIT);
+  ASSERT_TRUE(idle.ok()) << idle.error();
+  EXPECT_EQ(*idle, "");
+
+  // A writer that never ends: refused at the limit. Opened for reading and writing, the FIFO
+  // keeps a writer without waiting for a reader.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    const std::string chunk(4096, 'x');
+    while (!done.load()) {
+      if (::write(writer, chunk.data(), chunk.size()) < 0) {
+        pollfd room{writer, POLLOUT, 0};
+        ::poll(&room, 1, 10);
+      }
+    }
+  });
+  const auto endless = read_limited(fifo, MIDI_FILE_LIMIT);
+  done.store(true);
+  feeder.join();
+  ::close(writer);
+  ASSERT_FALSE(endless.ok());
+  EXPECT_EQ(endless.error(), "File exceeds the 4 MiB limit.");
+}
+
+TEST_F(FilesTest, AFailedWriteRemovesThePartialFile) {
+  // A file size limit makes the second write fail after the first created and filled the file.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string target = path("partial.mid");
+  const Status written = write_new_file(target, std::string(64 * 1024, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), std::generic_category().message(EFBIG));
+  EXPECT_FALSE(fs::exists(target));
 }
 #endif
 

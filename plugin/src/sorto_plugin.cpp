@@ -30,8 +30,11 @@ SortoPlugin::SortoPlugin(const clap::Host* host)
   host_.host = host;
 }
 
+SortoPlugin::~SortoPlugin() { operations_.reset(); }
+
 bool SortoPlugin::init() {
   main_thread_ = std::this_thread::get_id();
+  operations_ = std::make_unique<OperationRunner>(link_, make_system_file_dialogs());
   const clap::Host* host = host_.host;
   host_.params = host_extension<clap::HostParams>(host, clap::EXT_PARAMS);
   host_.state = host_extension<clap::HostState>(host, clap::EXT_STATE);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/player.hpp"
 #include "sorto/plugin/clap_abi.hpp"
@@ -25,16 +26,21 @@ struct HostInterfaces {
   const clap::HostThreadCheck* thread_check = nullptr;
 };
 
-// The plug-in as the host sees it. Owns the playback engine and shares the session link and the
-// parameter set with the editor.
+// The plug-in as the host sees it. Owns the playback engine and the runner of background file
+// operations, so an operation outlives the editor window that started it, and shares the session
+// link and the parameter set with the editor.
 //
 // Threads: construction, init, activation, state and on_main_thread run on the host's main
 // thread; process and reset on the audio thread while active, which only reads and writes atomics
-// and pops the clip mailbox (process.cpp); flush_parameters runs on the audio thread while active, else
-// on the main thread; announce_session_change may come from the main or the editor thread.
+// and pops the clip mailbox (process.cpp); flush_parameters runs on the audio thread while active,
+// else on the main thread; announce_session_change may come from the main or the editor thread, and
+// operations are started from the editor thread.
 class SortoPlugin {
  public:
   explicit SortoPlugin(const clap::Host* host);
+  // Ends a running file operation first: once the host has destroyed the plug-in, no thread of
+  // ours runs the module's code.
+  ~SortoPlugin();
   SortoPlugin(const SortoPlugin&) = delete;
   SortoPlugin& operator=(const SortoPlugin&) = delete;
 
@@ -70,6 +76,8 @@ class SortoPlugin {
   const std::shared_ptr<SessionLink>& link() const { return link_; }
   const std::shared_ptr<PluginParameters>& parameters() const { return parameters_; }
   const HostInterfaces& host() const { return host_; }
+  // The runner of background file operations, for the editor; none before init.
+  OperationRunner* operations() const { return operations_.get(); }
 
  private:
   // Restored session text that saving writes back as it came until the user's first edit: one
@@ -94,6 +102,7 @@ class SortoPlugin {
   std::shared_ptr<SessionLink> link_;
   std::shared_ptr<PluginParameters> parameters_;
   std::unique_ptr<PlaybackEngine> engine_;
+  std::unique_ptr<OperationRunner> operations_;
 
   // Audio thread only.
   EventBatch batch_;

@@ -21,6 +21,11 @@
 #include "state_load_check.hpp"
 #include "test_host.hpp"
 
+#ifndef _WIN32
+#include "fake_dialog_program.hpp"
+#include "sorto/testing/support.hpp"
+#endif
+
 namespace sorto {
 namespace {
 
@@ -469,6 +474,25 @@ TEST_F(PluginTest, ParameterWrapsAfterItsLargestValue) {
   plugin().announce_session_change();
   EXPECT_EQ(instance_->parameter(SESSION_REVISION_ID), 0.0);
 }
+
+#ifndef _WIN32
+// The host may destroy the plug-in while a file dialog is open and unload the module next.
+TEST_F(PluginTest, DestroyEndsAnOpenFileDialogAndItsOperation) {
+  const testing::TempDir dir;
+  const test_support::FakeDialogProgram programs(dir);
+  programs.install("zenity", programs.waiting());
+  const std::shared_ptr<SessionLink> shared = plugin().link();
+  ASSERT_NE(plugin().operations(), nullptr);
+  ASSERT_TRUE(plugin().operations()->run(LoadSession{}).ok());
+  programs.wait_until_started();
+
+  instance_.reset();
+  // The worker handed its result over before destroy returned.
+  const auto job = shared->take_job_result();
+  ASSERT_TRUE(job.has_value());
+  EXPECT_TRUE(std::holds_alternative<Canceled>(job->result));
+}
+#endif
 
 TEST_F(PluginTest, HostWithoutParamsOrStateStillGetsTheGesture) {
   host_.offer_params = false;

@@ -11,6 +11,10 @@
 
 namespace sorto {
 
+// The extensions added to a written path that has none.
+inline constexpr std::string_view SESSION_EXTENSION = "json";
+inline constexpr std::string_view MIDI_EXTENSION = "mid";
+
 // The files' own limits: a session document and a MIDI file are read no further than their parsers accept.
 inline constexpr std::size_t SESSION_FILE_LIMIT = MAX_SESSION_BYTES;
 inline constexpr std::size_t MIDI_FILE_LIMIT = MAX_MIDI_FILE_BYTES;

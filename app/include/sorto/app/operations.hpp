@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "sorto/app/session_link.hpp"
@@ -23,7 +25,8 @@ struct DialogCanceled {};
 using DialogOutcome = std::variant<DialogChoice, DialogCanceled, Failure>;
 
 // The system's open and save dialogs. `ask` blocks the calling (worker) thread until the user
-// chooses; `interrupt` may come from any other thread and makes a waiting `ask` return soon.
+// chooses; `interrupt` may come from any other thread and makes a waiting `ask` return soon as
+// canceled. It is for shutting down: every later `ask` is canceled at once.
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
@@ -65,6 +68,14 @@ class OperationRunner {
   // Claims the busy flag and starts the operation: "Wait for the current operation to
   // finish." while another runs, or the system's text when no thread can be started.
   Status run(Operation operation);
+
+ private:
+  void work(Operation operation, std::uint64_t launch_revision);
+
+  std::shared_ptr<SessionLink> link_;
+  std::unique_ptr<FileDialogs> dialogs_;
+  std::mutex worker_mutex_;  // run and the destructor; the editor thread and the host's main thread
+  std::thread worker_;
 };
 
 namespace messages {

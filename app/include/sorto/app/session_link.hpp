@@ -84,6 +84,8 @@ class SessionLink {
   // Editor: claims the single background-operation slot; false while another operation runs.
   bool try_begin_operation();
   bool operation_busy() const { return operation_busy_.load(std::memory_order_acquire); }
+  // Gives the slot back for an operation that never started, so it has no result to take.
+  void end_operation();
 
   // Read by the audio thread at every block. The playback generation advances with every
   // audition request and stop; every published clip carries the generation it was compiled for.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "sorto/phrase.hpp"
 #include "sorto/result.hpp"
@@ -40,27 +41,53 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A fixture with a fresh directory of its own for each test, removed afterwards.
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A fresh folder for one test under the system's temporary folder, removed with all it holds.
+class TempDir {
+ public:
+  TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("sorto-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-            std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir_);
+    const std::string test =
+        info == nullptr ? "none" : std::string(info->test_suite_name()) + "-" + info->name();
+    root_ = std::filesystem::temp_directory_path() /
+            ("sorto-" + test + "-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(root_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    // A test may have taken the write permission away from a folder inside.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, error)) {
+      if (entry.is_directory(error)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+      }
+    }
+    std::filesystem::remove_all(root_, error);
+  }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  // Writes `bytes` into a new file of the directory and returns its path.
-  std::string make_file(const std::string& name, const std::string& bytes) const {
+  const std::filesystem::path& root() const { return root_; }
+  std::string path(const std::string& name) const { return (root_ / name).string(); }
+  // Writes `bytes` into a new file of the folder with ordinary streams and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
     return path(name);
   }
 
  private:
-  std::filesystem::path dir_;
+  std::filesystem::path root_;
+};
+
+// A fixture with a fresh folder of its own for each test.
+class TempDirTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir_.path(name); }
+  std::string make_file(const std::string& name, const std::string& bytes) const {
+    return dir_.write(name, bytes);
+  }
+
+ private:
+  TempDir dir_;
 };
 
 }  // namespace sorto::testing
