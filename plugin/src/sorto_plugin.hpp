@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "gui.hpp"
 #include "parameters.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/player.hpp"
@@ -23,6 +24,9 @@ struct HostInterfaces {
   const clap::HostState* state = nullptr;
   const clap::HostLog* log = nullptr;
   const clap::HostThreadCheck* thread_check = nullptr;
+  const clap::HostTimerSupport* timer_support = nullptr;
+  const clap::HostPosixFdSupport* posix_fd_support = nullptr;
+  const clap::HostGui* gui = nullptr;
 };
 
 // The plug-in as the host sees it. Owns the playback engine and shares the session link and the
@@ -70,6 +74,7 @@ class SortoPlugin {
   const std::shared_ptr<SessionLink>& link() const { return link_; }
   const std::shared_ptr<PluginParameters>& parameters() const { return parameters_; }
   const HostInterfaces& host() const { return host_; }
+  EditorGui& gui() { return *gui_; }
 
  private:
   // A restored session this version rejected, kept so that saving does not destroy it.
@@ -101,6 +106,9 @@ class SortoPlugin {
   // Main thread only (state saving and loading); never held together with the session lock.
   std::mutex kept_mutex_;
   std::optional<KeptSession> kept_session_;
+
+  // Last, so that an open editor closes before the session link and parameters it uses go.
+  std::unique_ptr<EditorGui> gui_;
 };
 
 }  // namespace sorto
