@@ -31,25 +31,28 @@ bool EditorGui::is_api_supported(const char* api, bool is_floating) {
 }
 
 bool EditorGui::create(const char* api, bool is_floating) {
-  if (created() || !is_api_supported(api, is_floating)) return false;
+  if (is_created() || !is_api_supported(api, is_floating)) return false;
   const HostInterfaces& host = plugin_.host();
   if (host.timer_support == nullptr) return false;  // nothing would ever drive the window
 
   std::unique_ptr<window::WindowShell> shell = window::create_window_shell();
   if (shell == nullptr) return false;
-  clap::Id timer = clap::INVALID_ID;
-  if (!host.timer_support->register_timer(host.host, PUMP_PERIOD_MS, &timer)) return false;
-  timer_ = timer;
+  // A size from a damaged project is brought into range and kept that way.
+  const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
+  parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
   shell_ = std::move(shell);
+  editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
+
+  clap::Id timer = clap::INVALID_ID;
+  if (!host.timer_support->register_timer(host.host, PUMP_PERIOD_MS, &timer)) {
+    destroy();
+    return false;
+  }
+  timer_ = timer;
   if (host.posix_fd_support != nullptr && shell_->event_fd() >= 0 &&
       host.posix_fd_support->register_fd(host.host, shell_->event_fd(), clap::POSIX_FD_READ)) {
     watched_fd_ = shell_->event_fd();
   }
-
-  // A size from a damaged project is brought into range and kept that way.
-  const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
-  parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
-  editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
   return true;
 }
 
@@ -67,7 +70,7 @@ void EditorGui::destroy() {
 bool EditorGui::set_scale(double scale) {
   if (!std::isfinite(scale) || scale <= 0) return false;
   host_scale_ = std::clamp(scale, MIN_SCALE, MAX_SCALE);
-  if (!created()) return true;
+  if (!is_created()) return true;
   editor_->set_scale(static_cast<float>(*host_scale_));
   shell_->set_scale(static_cast<float>(*host_scale_));
   if (shell_->is_open()) {
@@ -106,7 +109,7 @@ EditorWindowState EditorGui::to_points(std::uint32_t width, std::uint32_t height
 }
 
 bool EditorGui::get_size(std::uint32_t& width, std::uint32_t& height) const {
-  if (!created()) return false;
+  if (!is_created()) return false;
   const EditorWindowState size = clamp_editor_window(plugin_.parameters()->editor_window());
   width = to_pixels(size.width);
   height = to_pixels(size.height);
@@ -114,7 +117,7 @@ bool EditorGui::get_size(std::uint32_t& width, std::uint32_t& height) const {
 }
 
 bool EditorGui::adjust_size(std::uint32_t& width, std::uint32_t& height) const {
-  if (!created()) return false;
+  if (!is_created()) return false;
   const EditorWindowState size = to_points(width, height);
   width = to_pixels(size.width);
   height = to_pixels(size.height);
@@ -122,7 +125,7 @@ bool EditorGui::adjust_size(std::uint32_t& width, std::uint32_t& height) const {
 }
 
 bool EditorGui::set_size(std::uint32_t width, std::uint32_t height) {
-  if (!created()) return false;
+  if (!is_created()) return false;
   const EditorWindowState size = to_points(width, height);
   plugin_.parameters()->set_editor_window(size);
   const std::uint32_t applied_width = to_pixels(size.width);
@@ -133,7 +136,7 @@ bool EditorGui::set_size(std::uint32_t width, std::uint32_t height) {
 }
 
 bool EditorGui::set_parent(const clap::Window& window) {
-  if (!created() || shell_->is_open() || window.api == nullptr ||
+  if (!is_created() || shell_->is_open() || window.api == nullptr ||
       std::string_view(window.api) != clap::WINDOW_API_X11 || window.x11 == 0) {
     return false;
   }
@@ -144,13 +147,13 @@ bool EditorGui::set_parent(const clap::Window& window) {
 }
 
 bool EditorGui::show() {
-  if (!created() || !shell_->is_open()) return false;
+  if (!is_created() || !shell_->is_open()) return false;
   shell_->show();
   return true;
 }
 
 bool EditorGui::hide() {
-  if (!created() || !shell_->is_open()) return false;
+  if (!is_created() || !shell_->is_open()) return false;
   shell_->hide();
   return true;
 }
@@ -164,7 +167,7 @@ void EditorGui::on_fd(int fd, std::uint32_t) {
 }
 
 void EditorGui::pump() {
-  if (created()) shell_->pump(seconds_now());
+  if (is_created()) shell_->pump(seconds_now());
 }
 
 void EditorGui::announce_session_change() { plugin_.announce_session_change(); }
@@ -195,12 +198,11 @@ bool gui_get_preferred_api(const clap::Plugin*, const char** api, bool* is_float
 }
 
 bool gui_create(const clap::Plugin* plugin, const char* api, bool is_floating) {
-  return guarded([&] {
-    EditorGui& gui = gui_of(plugin);
-    if (gui.create(api, is_floating)) return true;
-    gui.destroy();  // whatever a failed create left half made
-    return false;
-  });
+  EditorGui& gui = gui_of(plugin);
+  const bool was_created = gui.is_created();
+  const bool created = guarded([&] { return gui.create(api, is_floating); });
+  if (!created && !was_created) gui.destroy();  // whatever a failed create left half made
+  return created;
 }
 
 void gui_destroy(const clap::Plugin* plugin) { gui_of(plugin).destroy(); }

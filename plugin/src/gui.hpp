@@ -41,9 +41,9 @@ class EditorGui final : public editor::EditorHost {
   void on_fd(int fd, std::uint32_t flags);
 
   void announce_session_change() override;
+  bool is_created() const { return shell_ != nullptr; }
 
  private:
-  bool created() const { return shell_ != nullptr; }
   float scale() const;
   // The persisted size in points brought to the window system's pixels, and back.
   std::uint32_t to_pixels(std::uint32_t points) const;

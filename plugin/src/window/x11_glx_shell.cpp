@@ -281,6 +281,10 @@ class X11GlxShell final : public WindowShell {
   }
 
   void handle(XEvent& event) {
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);  // keep XLookupKeysym on the current layout
+      return;
+    }
     if (editor_ == nullptr || event.xany.window != window_) return;
     switch (event.type) {
       case Expose:
