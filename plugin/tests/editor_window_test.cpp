@@ -71,9 +71,35 @@ void expect_accent_mark(const Image& image) {
   EXPECT_LT(mark.box.top, 20);
 }
 
+// The host's audio thread: process calls of 256 samples until it goes.
+class AudioThread {
+ public:
+  explicit AudioThread(const clap::Plugin* plugin)
+      : thread_([this, plugin] {
+          testing::Blocks blocks;
+          while (!stop_.load()) {
+            blocks.run(plugin, 256, testing::Transport{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ~AudioThread() {
+    stop_.store(true);
+    thread_.join();
+  }
+  AudioThread(const AudioThread&) = delete;
+  AudioThread& operator=(const AudioThread&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 class EditorWindow : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(window_.ok()); }
+  void SetUp() override {
+    ASSERT_TRUE(window_.ok());
+    window_.move_pointer(10, 500);  // the last test may have left it over a button
+  }
   HostWindow window_{1100, 850};
 };
 
@@ -240,6 +266,83 @@ TEST_F(EditorWindow, BadHostSequencesAreRefusedOrSurvived) {
   EXPECT_TRUE(window_.children().empty());
 }
 
+// Hosts paint with GL on the same thread: their context is current again after our frames.
+TEST_F(EditorWindow, LeavesTheHostsGlContextCurrent) {
+  ASSERT_TRUE(window_.make_host_gl_current());
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  EXPECT_TRUE(window_.host_gl_is_current());
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  expect_accent_mark(window_.capture());
+  EXPECT_TRUE(window_.host_gl_is_current());
+  sorto.close_editor();
+  EXPECT_TRUE(window_.host_gl_is_current());
+}
+
+// A click takes the keyboard from the host: Space then plays, Control+Z undoes the demo.
+TEST_F(EditorWindow, KeysReachTheEditorAfterAClick) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.instance->activate(48000));
+  const AudioThread audio(sorto.plugin());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const auto button = find_demo_button(window_.capture());
+  ASSERT_TRUE(button);
+  window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  window_.move_pointer(10, 500);  // off the button, which comes back after the undo
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  // The filled Play button is most of the accent in the header's right half.
+  const Image stopped = window_.capture();
+  const Box transport{stopped.width / 2, 0, stopped.width, 50};
+  const int play_fill = find_color(stopped, ACCENT, transport).count;
+  EXPECT_GT(play_fill, 500);
+
+  window_.tap_key("space");
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_LT(find_color(window_.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not start playback";
+  window_.tap_key("space");
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_GT(find_color(window_.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not stop playback";
+
+  window_.tap_key("z", /*with_control=*/true);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_TRUE(find_demo_button(window_.capture())) << "Control+Z did not undo the demo";
+  sorto.close_editor();
+}
+
+// Sizes reach the host in pixels: the persisted points times the host's scale, or the desktop's
+// Xft.dpi when the host gives none.
+TEST_F(EditorWindow, ScaleFromTheHostOrTheDesktop) {
+  struct Case {
+    const char* resources;
+    double host_scale;  // 0: the host gives none
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"", 0, 1100, 850},
+      {"Xft.dpi:\t192\n", 0, 2200, 1700},
+      {"Xft.dpi:\t144\n", 1, 1100, 850},
+      {"", 1.5, 1650, 1275},
+  };
+  for (const Case& c : cases) {
+    window_.set_screen_resources(c.resources);
+    PluginUnderTest sorto(entry());
+    if (c.host_scale > 0) {
+      EXPECT_TRUE(sorto.gui->set_scale(sorto.plugin(), c.host_scale));
+    }
+    ASSERT_TRUE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false));
+    EXPECT_EQ(size_of(sorto).width, c.width) << c.resources << " " << c.host_scale;
+    EXPECT_EQ(size_of(sorto).height, c.height) << c.resources << " " << c.host_scale;
+    sorto.close_editor();
+  }
+  window_.set_screen_resources("");
+  PluginUnderTest sorto(entry());
+  EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), 0));
+  EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), -2));
+}
+
 std::size_t open_descriptors() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
@@ -249,14 +352,7 @@ std::size_t open_descriptors() {
 TEST_F(EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns) {
   PluginUnderTest sorto(entry());
   ASSERT_TRUE(sorto.instance->activate(48000));
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    testing::Blocks blocks;
-    while (!stop.load()) {
-      blocks.run(sorto.plugin(), 256, testing::Transport{});
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+  const AudioThread audio(sorto.plugin());
   const std::size_t descriptors = open_descriptors();
   for (int round = 0; round < 20; ++round) {
     ASSERT_TRUE(sorto.open_editor(window_)) << "round " << round;
@@ -266,8 +362,6 @@ TEST_F(EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns) {
     EXPECT_TRUE(sorto.host.timers.empty()) << "round " << round;
     EXPECT_TRUE(sorto.host.fds.empty()) << "round " << round;
   }
-  stop.store(true);
-  audio.join();
   run_main_loop({&sorto}, {&window_}, 50);
   EXPECT_TRUE(window_.children().empty());
   EXPECT_EQ(open_descriptors(), descriptors);

@@ -1,5 +1,7 @@
 #include "x11_test_window.hpp"
 
+#include <GL/glx.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -58,6 +60,10 @@ HostWindow::HostWindow(int width, int height, int left) {
 
 HostWindow::~HostWindow() {
   if (display_ == nullptr) return;
+  if (gl_context_ != nullptr) {
+    glXMakeCurrent(display_, None, nullptr);
+    glXDestroyContext(display_, static_cast<GLXContext>(gl_context_));
+  }
   if (window_ != 0) XDestroyWindow(display_, window_);
   XCloseDisplay(display_);
 }
@@ -138,6 +144,33 @@ void HostWindow::tap_key(const std::string& keysym_name, bool with_control) {
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   if (with_control) XTestFakeKeyEvent(display_, control, False, CurrentTime);
   XSync(display_, False);
+}
+
+void HostWindow::set_screen_resources(const std::string& resources) {
+  const Window root = DefaultRootWindow(display_);
+  if (resources.empty()) {
+    XDeleteProperty(display_, root, XA_RESOURCE_MANAGER);
+  } else {
+    XChangeProperty(display_, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+  }
+  XSync(display_, False);
+}
+
+bool HostWindow::make_host_gl_current() {
+  int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+  XVisualInfo* visual = glXChooseVisual(display_, DefaultScreen(display_), attributes);
+  if (visual == nullptr) return false;
+  gl_context_ = glXCreateContext(display_, visual, nullptr, True);
+  XFree(visual);
+  return gl_context_ != nullptr &&
+         glXMakeCurrent(display_, window_, static_cast<GLXContext>(gl_context_)) == True;
+}
+
+bool HostWindow::host_gl_is_current() const {
+  return gl_context_ != nullptr && glXGetCurrentContext() == static_cast<GLXContext>(gl_context_) &&
+         glXGetCurrentDrawable() == window_ && glXGetCurrentDisplay() == display_;
 }
 
 }  // namespace sorto::testing

@@ -55,9 +55,18 @@ class HostWindow {
   // key code to it when the keyboard has none; `with_control` holds Control around it.
   void tap_key(const std::string& keysym_name, bool with_control = false);
 
+  // The X resources of the screen (what xrdb loads, "Xft.dpi: 192"); empty removes them.
+  void set_screen_resources(const std::string& resources);
+
+  // A GL context of the host's own, current on this thread on this window, as hosts that
+  // paint with GL leave it; and whether it is still the current one.
+  bool make_host_gl_current();
+  bool host_gl_is_current() const;
+
  private:
   Display* display_ = nullptr;
   unsigned long window_ = 0;
+  void* gl_context_ = nullptr;
 };
 
 }  // namespace sorto::testing

@@ -141,9 +141,10 @@ void Editor::build_fonts() {
   fonts_changed_ = true;
 }
 
-// The toolkit sees only the state of buttons and keys at each frame, so a press and its release
-// queued together would vanish: a frame takes input up to the first event that undoes a change
-// made earlier in the same frame, and leaves the rest for the next one.
+// The toolkit sees only the state of buttons, keys and the pointer at each frame, so a press and
+// its release queued together would vanish, and a click would land where the pointer went after
+// it: a frame takes input up to the first event that undoes a change made earlier in the same
+// frame, or moves the pointer after a button changed, and leaves the rest for the next one.
 void Editor::apply_input() {
   ImGuiIO& io = ImGui::GetIO();
   io.MouseWheel = 0;
@@ -158,6 +159,8 @@ void Editor::apply_input() {
     if (is_button && event.button >= 0 && event.button < 5) {
       if (std::exchange(button_changed[static_cast<std::size_t>(event.button)], true)) break;
     }
+    const bool moves = event.kind == InputKind::PointerMove || event.kind == InputKind::PointerLeave;
+    if (moves && std::find(button_changed.begin(), button_changed.end(), true) != button_changed.end()) break;
     if (is_key && event.key < Key::Count) {
       if (std::exchange(key_changed[static_cast<std::size_t>(event.key)], true)) break;
     }
