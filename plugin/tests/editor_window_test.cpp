@@ -266,6 +266,21 @@ TEST_F(EditorWindow, BadHostSequencesAreRefusedOrSurvived) {
   EXPECT_TRUE(window_.children().empty());
 }
 
+// A host that destroys its window before the editor: our window is gone with it, and the
+// errors our requests on it then cause stay on our connection.
+TEST_F(EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, 200);
+  window_.destroy();
+  run_main_loop({&sorto}, {}, 200);
+  EXPECT_TRUE(sorto.gui->set_size(sorto.plugin(), 1000, 700));
+  EXPECT_TRUE(sorto.gui->hide(sorto.plugin()));
+  run_main_loop({&sorto}, {}, 100);
+  sorto.close_editor();
+  EXPECT_TRUE(sorto.host.timers.empty());
+}
+
 // Hosts paint with GL on the same thread: their context is current again after our frames.
 TEST_F(EditorWindow, LeavesTheHostsGlContextCurrent) {
   ASSERT_TRUE(window_.make_host_gl_current());

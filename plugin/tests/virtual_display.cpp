@@ -44,7 +44,7 @@ VirtualDisplay::VirtualDisplay() {
   }
   const std::string write_fd = std::to_string(pipe_fds[1]);
   std::vector<std::string> arguments = {"Xvfb",         "-displayfd", write_fd, "-screen", "0",
-                                        "2400x1200x24", "-nolisten",  "tcp",    "-noreset"};
+                                        "2560x1800x24", "-nolisten",  "tcp",    "-noreset"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

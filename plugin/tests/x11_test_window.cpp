@@ -10,8 +10,6 @@
 namespace sorto::testing {
 namespace {
 
-int ignore_errors(Display*, XErrorEvent*) { return 0; }
-
 std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
   int shift = 0;
@@ -48,13 +46,20 @@ KeyCode keycode_for(Display* display, KeySym keysym) {
 HostWindow::HostWindow(int width, int height, int left) {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return;
-  XSetErrorHandler(ignore_errors);  // the test process's own handler; the plug-in must not need it
+  // Xlib's default error handler stays: it ends the process, so an X error that escapes the
+  // plug-in's own handling fails the tests.
   const int screen = DefaultScreen(display_);
   window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), left, 0, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
                                 BlackPixel(display_, screen));
   XSelectInput(display_, window_, StructureNotifyMask);
   XMapRaised(display_, window_);
+  XSync(display_, False);
+}
+
+void HostWindow::destroy() {
+  if (window_ != 0) XDestroyWindow(display_, window_);
+  window_ = 0;
   XSync(display_, False);
 }
 

@@ -40,6 +40,8 @@ class HostWindow {
   bool ok() const { return window_ != 0; }
   unsigned long id() const { return window_; }
   void resize(int width, int height);
+  // Destroys the window, and with it every window inside, as a host closing its own first.
+  void destroy();
   // Handles the window's own events, as a host's event loop would.
   void pump();
 
