@@ -19,13 +19,11 @@ constexpr int RIGHT_PANEL = 296;
 }  // namespace
 
 const clap::PluginEntry* sorto_entry(const std::string& path) {
-  static LoadedModule* module = nullptr;
-  static const clap::PluginEntry* entry = nullptr;
-  if (entry != nullptr) return entry;
-  module = new LoadedModule(path);  // stays loaded until the process ends, as hosts do
-  if (!module->loaded()) return nullptr;
-  entry = static_cast<const clap::PluginEntry*>(module->symbol("clap_entry"));
-  if (entry != nullptr && !entry->init(path.c_str())) entry = nullptr;
+  static const LoadedModule module(path);  // stays loaded until the process ends, as hosts keep it
+  static const clap::PluginEntry* entry = [&] {
+    const auto* found = static_cast<const clap::PluginEntry*>(module.symbol("clap_entry"));
+    return found != nullptr && found->init(path.c_str()) ? found : nullptr;
+  }();
   return entry;
 }
 

@@ -567,6 +567,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display: %s\n", display.error().c_str());
     return 1;
   }
+  sorto::testing::keep_gl_driver_loaded();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (arguments[i] == "--screenshots" && i + 1 < arguments.size()) {

@@ -43,6 +43,13 @@ KeyCode keycode_for(Display* display, KeySym keysym) {
 
 }  // namespace
 
+void keep_gl_driver_loaded() {
+  static Display* const display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  int count = 0;
+  if (GLXFBConfig* configs = glXGetFBConfigs(display, DefaultScreen(display), &count)) XFree(configs);
+}
+
 HostWindow::HostWindow(int width, int height, int left) {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return;

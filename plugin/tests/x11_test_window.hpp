@@ -27,6 +27,10 @@ struct Image {
   }
 };
 
+// Keeps GLX set up on a connection of the test's own for the process's life, so that Mesa's
+// driver stays loaded between editors and leak reports can name its frames.
+void keep_gl_driver_loaded();
+
 // A host's top-level window on the test's own X connection, with real input through the XTest
 // extension and pixels read back from the plug-in's window inside it.
 class HostWindow {

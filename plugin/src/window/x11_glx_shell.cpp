@@ -252,8 +252,11 @@ class X11GlxShell final : public WindowShell {
 
   // Called inside an error scope.
   void close_window() {
-    if (renderer_ != nullptr && context_ != nullptr && window_alive_) {
-      const CurrentContextScope current(display_, window_, context_);
+    if (renderer_ != nullptr && context_ != nullptr) {
+      // With the window gone no context of ours can be current: the renderer then frees its
+      // memory with none current (its GL objects go with the context), never on the host's.
+      const CurrentContextScope current(display_, window_alive_ ? window_ : None,
+                                        window_alive_ ? context_ : nullptr);
       if (current.made_current()) renderer_->stop();
     }
     renderer_.reset();
