@@ -73,7 +73,8 @@ void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vect
         owners.push_back(plugin);
       }
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: waking before the timer is due would spin until it is.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     if (poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0))) > 0) {
       for (std::size_t i = 0; i < watched.size(); ++i) {
         if (watched[i].revents == 0) continue;
