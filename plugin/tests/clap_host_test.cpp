@@ -102,8 +102,10 @@ TEST_F(ClapHost, DescribesItself) {
   EXPECT_EQ(factory()->create_plugin(factory(), host_.clap_host(), "org.example.other"), nullptr);
 }
 
-TEST_F(ClapHost, OffersItsPortsAndNoEditorYet) {
-  EXPECT_EQ(instance_->extension<void>("clap.gui"), nullptr);
+TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
+  EXPECT_NE(instance_->extension<void>(clap::EXT_GUI), nullptr);
+  EXPECT_NE(instance_->extension<void>(clap::EXT_TIMER_SUPPORT), nullptr);
+  EXPECT_NE(instance_->extension<void>(clap::EXT_POSIX_FD_SUPPORT), nullptr);
   EXPECT_EQ(instance_->extension<void>("clap.unknown"), nullptr);
 
   const auto* audio = instance_->extension<clap::PluginAudioPorts>(clap::EXT_AUDIO_PORTS);
