@@ -1,6 +1,13 @@
 #include "sorto/plugin/parameters.hpp"
 
+#include <algorithm>
+
 namespace sorto {
+
+EditorWindowState clamp_editor_window(EditorWindowState state) {
+  return EditorWindowState{std::clamp(state.width, MIN_EDITOR_WIDTH, MAX_EDITOR_WIDTH),
+                           std::clamp(state.height, MIN_EDITOR_HEIGHT, MAX_EDITOR_HEIGHT)};
+}
 
 void PluginParameters::restore_revision_parameter(std::uint32_t value) {
   revision_parameter_.store(value, std::memory_order_release);

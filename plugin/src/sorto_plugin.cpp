@@ -26,7 +26,8 @@ SortoPlugin::SortoPlugin(const clap::Host* host)
       main_thread_(std::this_thread::get_id()),
       link_(std::make_shared<SessionLink>()),
       parameters_(std::make_shared<PluginParameters>()),
-      engine_(std::make_unique<PlaybackEngine>()) {
+      engine_(std::make_unique<PlaybackEngine>()),
+      gui_(std::make_unique<EditorGui>(*this)) {
   host_.host = host;
 }
 
@@ -40,6 +41,9 @@ bool SortoPlugin::init() {
   host_.state = host_extension<clap::HostState>(host, clap::EXT_STATE);
   host_.log = host_extension<clap::HostLog>(host, clap::EXT_LOG);
   host_.thread_check = host_extension<clap::HostThreadCheck>(host, clap::EXT_THREAD_CHECK);
+  host_.timer_support = host_extension<clap::HostTimerSupport>(host, clap::EXT_TIMER_SUPPORT);
+  host_.posix_fd_support = host_extension<clap::HostPosixFdSupport>(host, clap::EXT_POSIX_FD_SUPPORT);
+  host_.gui = host_extension<clap::HostGui>(host, clap::EXT_GUI);
   // An extension with a missing function is as good as none.
   if (host_.params != nullptr &&
       (host_.params->request_flush == nullptr || host_.params->rescan == nullptr)) {
@@ -51,6 +55,15 @@ bool SortoPlugin::init() {
       (host_.thread_check->is_main_thread == nullptr || host_.thread_check->is_audio_thread == nullptr)) {
     host_.thread_check = nullptr;
   }
+  if (host_.timer_support != nullptr &&
+      (host_.timer_support->register_timer == nullptr || host_.timer_support->unregister_timer == nullptr)) {
+    host_.timer_support = nullptr;
+  }
+  if (host_.posix_fd_support != nullptr &&
+      (host_.posix_fd_support->register_fd == nullptr || host_.posix_fd_support->unregister_fd == nullptr)) {
+    host_.posix_fd_support = nullptr;
+  }
+  if (host_.gui != nullptr && host_.gui->request_resize == nullptr) host_.gui = nullptr;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "gui.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/player.hpp"
@@ -24,6 +25,9 @@ struct HostInterfaces {
   const clap::HostState* state = nullptr;
   const clap::HostLog* log = nullptr;
   const clap::HostThreadCheck* thread_check = nullptr;
+  const clap::HostTimerSupport* timer_support = nullptr;
+  const clap::HostPosixFdSupport* posix_fd_support = nullptr;
+  const clap::HostGui* gui = nullptr;
 };
 
 // The plug-in as the host sees it. Owns the playback engine and the runner of background file
@@ -78,6 +82,7 @@ class SortoPlugin {
   const HostInterfaces& host() const { return host_; }
   // The runner of background file operations, for the editor; none before init.
   OperationRunner* operations() const { return operations_.get(); }
+  EditorGui& gui() { return *gui_; }
 
  private:
   // Restored session text that saving writes back as it came until the user's first edit: one
@@ -116,6 +121,9 @@ class SortoPlugin {
   // Main thread only (state saving and loading); never held together with the session lock.
   std::mutex kept_mutex_;
   std::optional<KeptSession> kept_session_;
+
+  // Last, so that an open editor closes before the session link and parameters it uses go.
+  std::unique_ptr<EditorGui> gui_;
 };
 
 }  // namespace sorto

@@ -77,6 +77,10 @@ TEST_F(ClapHost, ExportsOnlyTheEntry) {
   EXPECT_TRUE(clap::version_is_compatible(entry_->clap_version));
   EXPECT_EQ(module_->symbol("_ZN5sorto15default_sessionEv"), nullptr);
   EXPECT_EQ(module_->symbol("_ZN5sorto11SessionLinkC1Ev"), nullptr);
+  // The toolkit, its renderer and its font rasteriser are linked in statically and stay inside.
+  EXPECT_EQ(module_->symbol("_ZN5ImGui10GetVersionEv"), nullptr);
+  EXPECT_EQ(module_->symbol("_Z22ImGui_ImplOpenGL3_InitPKc"), nullptr);
+  EXPECT_EQ(module_->symbol("stbtt_InitFont"), nullptr);
   EXPECT_EQ(entry_->get_factory("clap.preset-discovery-factory"), nullptr);
 }
 
@@ -102,8 +106,10 @@ TEST_F(ClapHost, DescribesItself) {
   EXPECT_EQ(factory()->create_plugin(factory(), host_.clap_host(), "org.example.other"), nullptr);
 }
 
-TEST_F(ClapHost, OffersItsPortsAndNoEditorYet) {
-  EXPECT_EQ(instance_->extension<void>("clap.gui"), nullptr);
+TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
+  EXPECT_NE(instance_->extension<void>(clap::EXT_GUI), nullptr);
+  EXPECT_NE(instance_->extension<void>(clap::EXT_TIMER_SUPPORT), nullptr);
+  EXPECT_NE(instance_->extension<void>(clap::EXT_POSIX_FD_SUPPORT), nullptr);
   EXPECT_EQ(instance_->extension<void>("clap.unknown"), nullptr);
 
   const auto* audio = instance_->extension<clap::PluginAudioPorts>(clap::EXT_AUDIO_PORTS);

@@ -98,10 +98,50 @@ bool is_main_thread(const clap::Host* host) {
 
 bool is_audio_thread(const clap::Host*) { return TestHost::is_audio_thread; }
 
+bool register_timer(const clap::Host* host, std::uint32_t period_ms, clap::Id* timer_id) {
+  auto& self = *static_cast<TestHost*>(host->host_data);
+  if (timer_id == nullptr) return false;
+  *timer_id = self.next_timer_id++;
+  self.timers[*timer_id] = period_ms;
+  return true;
+}
+
+bool unregister_timer(const clap::Host* host, clap::Id timer_id) {
+  return static_cast<TestHost*>(host->host_data)->timers.erase(timer_id) == 1;
+}
+
+bool register_fd(const clap::Host* host, int fd, std::uint32_t flags) {
+  return static_cast<TestHost*>(host->host_data)->fds.emplace(fd, flags).second;
+}
+
+bool modify_fd(const clap::Host* host, int fd, std::uint32_t flags) {
+  auto& fds = static_cast<TestHost*>(host->host_data)->fds;
+  const auto found = fds.find(fd);
+  if (found == fds.end()) return false;
+  found->second = flags;
+  return true;
+}
+
+bool unregister_fd(const clap::Host* host, int fd) {
+  return static_cast<TestHost*>(host->host_data)->fds.erase(fd) == 1;
+}
+
+void gui_resize_hints_changed(const clap::Host*) {}
+bool gui_request_resize(const clap::Host* host, std::uint32_t, std::uint32_t) {
+  ++static_cast<TestHost*>(host->host_data)->resize_requests;
+  return false;
+}
+bool gui_request(const clap::Host*) { return false; }
+void gui_closed(const clap::Host*, bool) {}
+
 constexpr clap::HostParams HOST_PARAMS = {params_rescan, params_clear, params_request_flush};
 constexpr clap::HostState HOST_STATE = {state_mark_dirty};
 constexpr clap::HostLog HOST_LOG = {log_message};
 constexpr clap::HostThreadCheck HOST_THREAD_CHECK = {is_main_thread, is_audio_thread};
+constexpr clap::HostTimerSupport HOST_TIMER_SUPPORT = {register_timer, unregister_timer};
+constexpr clap::HostPosixFdSupport HOST_POSIX_FD_SUPPORT = {register_fd, modify_fd, unregister_fd};
+constexpr clap::HostGui HOST_GUI = {gui_resize_hints_changed, gui_request_resize, gui_request, gui_request,
+                                    gui_closed};
 
 }  // namespace
 
@@ -116,6 +156,9 @@ const void* TestHost::get_extension(const clap::Host* host, const char* id) {
   if (name == clap::EXT_STATE && self.offer_state) return &HOST_STATE;
   if (name == clap::EXT_LOG && self.offer_log) return &HOST_LOG;
   if (name == clap::EXT_THREAD_CHECK && self.offer_thread_check) return &HOST_THREAD_CHECK;
+  if (name == clap::EXT_TIMER_SUPPORT && self.offer_timer_support) return &HOST_TIMER_SUPPORT;
+  if (name == clap::EXT_POSIX_FD_SUPPORT && self.offer_posix_fd_support) return &HOST_POSIX_FD_SUPPORT;
+  if (name == clap::EXT_GUI) return &HOST_GUI;
   return nullptr;
 }
 

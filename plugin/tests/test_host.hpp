@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,8 @@ class TestHost {
   bool offer_state = true;
   bool offer_log = true;
   bool offer_thread_check = true;
+  bool offer_timer_support = true;
+  bool offer_posix_fd_support = true;
 
   std::thread::id main_thread = std::this_thread::get_id();
   std::atomic<int> flush_requests{0};
@@ -83,6 +86,13 @@ class TestHost {
   std::atomic<int> callback_requests{0};
   std::atomic<int> rescans{0};
   std::vector<std::string> log;
+
+  // What the plug-in registered: timers by id with their period in ms, and watched fds with
+  // their flags. The host's main thread runs them (see the window tests' loop).
+  std::map<clap::Id, std::uint32_t> timers;
+  std::map<int, std::uint32_t> fds;
+  clap::Id next_timer_id = 1;
+  int resize_requests = 0;
 
   static thread_local bool is_audio_thread;
 

@@ -142,11 +142,29 @@ void Editor::build_fonts() {
   fonts_changed_ = true;
 }
 
+// The toolkit sees only the state of buttons, keys and the pointer at each frame, so a press and
+// its release queued together would vanish, and a click would land where the pointer went after
+// it: a frame takes input up to the first event that undoes a change made earlier in the same
+// frame, or moves the pointer after a button changed, and leaves the rest for the next one.
 void Editor::apply_input() {
   ImGuiIO& io = ImGui::GetIO();
   io.MouseWheel = 0;
   io.MouseWheelH = 0;
-  for (const InputEvent& event : pending_) {
+  std::array<bool, 5> button_changed{};
+  std::array<bool, static_cast<std::size_t>(Key::Count)> key_changed{};
+  std::size_t applied = 0;
+  for (; applied < pending_.size(); ++applied) {
+    const InputEvent& event = pending_[applied];
+    const bool is_button = event.kind == InputKind::ButtonDown || event.kind == InputKind::ButtonUp;
+    const bool is_key = event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp;
+    if (is_button && event.button >= 0 && event.button < 5) {
+      if (std::exchange(button_changed[static_cast<std::size_t>(event.button)], true)) break;
+    }
+    const bool moves = event.kind == InputKind::PointerMove || event.kind == InputKind::PointerLeave;
+    if (moves && std::find(button_changed.begin(), button_changed.end(), true) != button_changed.end()) break;
+    if (is_key && event.key < Key::Count) {
+      if (std::exchange(key_changed[static_cast<std::size_t>(event.key)], true)) break;
+    }
     switch (event.kind) {
       case InputKind::PointerMove:
         io.MousePos = ImVec2(event.x, event.y);
@@ -184,7 +202,7 @@ void Editor::apply_input() {
         break;
     }
   }
-  pending_.clear();
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
 FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_seconds) {

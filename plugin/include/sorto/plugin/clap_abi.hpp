@@ -371,4 +371,84 @@ struct HostThreadCheck {
   bool (*is_audio_thread)(const Host* host);
 };
 
+// Editor window (gui). Sizes are in the window system's pixels for x11 and win32.
+inline constexpr const char* EXT_GUI = "clap.gui";
+inline constexpr const char* WINDOW_API_WIN32 = "win32";
+inline constexpr const char* WINDOW_API_COCOA = "cocoa";
+inline constexpr const char* WINDOW_API_X11 = "x11";
+inline constexpr const char* WINDOW_API_WAYLAND = "wayland";
+
+struct Window {
+  const char* api;
+  union {
+    void* cocoa;
+    unsigned long x11;  // an X window id
+    void* win32;
+    void* ptr;
+  };
+};
+
+struct GuiResizeHints {
+  bool can_resize_horizontally;
+  bool can_resize_vertically;
+  bool preserve_aspect_ratio;
+  std::uint32_t aspect_ratio_width;
+  std::uint32_t aspect_ratio_height;
+};
+
+struct PluginGui {
+  bool (*is_api_supported)(const Plugin* plugin, const char* api, bool is_floating);
+  bool (*get_preferred_api)(const Plugin* plugin, const char** api, bool* is_floating);
+  bool (*create)(const Plugin* plugin, const char* api, bool is_floating);
+  void (*destroy)(const Plugin* plugin);
+  bool (*set_scale)(const Plugin* plugin, double scale);
+  bool (*get_size)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+  bool (*can_resize)(const Plugin* plugin);
+  bool (*get_resize_hints)(const Plugin* plugin, GuiResizeHints* hints);
+  bool (*adjust_size)(const Plugin* plugin, std::uint32_t* width, std::uint32_t* height);
+  bool (*set_size)(const Plugin* plugin, std::uint32_t width, std::uint32_t height);
+  bool (*set_parent)(const Plugin* plugin, const Window* window);
+  bool (*set_transient)(const Plugin* plugin, const Window* window);
+  void (*suggest_title)(const Plugin* plugin, const char* title);
+  bool (*show)(const Plugin* plugin);
+  bool (*hide)(const Plugin* plugin);
+};
+
+struct HostGui {
+  void (*resize_hints_changed)(const Host* host);
+  bool (*request_resize)(const Host* host, std::uint32_t width, std::uint32_t height);
+  bool (*request_show)(const Host* host);
+  bool (*request_hide)(const Host* host);
+  void (*closed)(const Host* host, bool was_destroyed);
+};
+
+// Timers the host runs on its main thread.
+inline constexpr const char* EXT_TIMER_SUPPORT = "clap.timer-support";
+
+struct PluginTimerSupport {
+  void (*on_timer)(const Plugin* plugin, Id timer_id);
+};
+
+struct HostTimerSupport {
+  bool (*register_timer)(const Host* host, std::uint32_t period_ms, Id* timer_id);
+  bool (*unregister_timer)(const Host* host, Id timer_id);
+};
+
+// File descriptors the host watches on its main thread.
+inline constexpr const char* EXT_POSIX_FD_SUPPORT = "clap.posix-fd-support";
+
+inline constexpr std::uint32_t POSIX_FD_READ = 1u << 0;
+inline constexpr std::uint32_t POSIX_FD_WRITE = 1u << 1;
+inline constexpr std::uint32_t POSIX_FD_ERROR = 1u << 2;
+
+struct PluginPosixFdSupport {
+  void (*on_fd)(const Plugin* plugin, int fd, std::uint32_t flags);
+};
+
+struct HostPosixFdSupport {
+  bool (*register_fd)(const Host* host, int fd, std::uint32_t flags);
+  bool (*modify_fd)(const Host* host, int fd, std::uint32_t flags);
+  bool (*unregister_fd)(const Host* host, int fd);
+};
+
 }  // namespace sorto::clap

@@ -19,6 +19,11 @@ inline constexpr std::uint32_t SESSION_REVISION_FLAGS =
 
 inline constexpr std::uint32_t DEFAULT_EDITOR_WIDTH = 1100;
 inline constexpr std::uint32_t DEFAULT_EDITOR_HEIGHT = 850;
+// The smallest window that keeps the six panels usable, and a bound no screen exceeds.
+inline constexpr std::uint32_t MIN_EDITOR_WIDTH = 900;
+inline constexpr std::uint32_t MIN_EDITOR_HEIGHT = 640;
+inline constexpr std::uint32_t MAX_EDITOR_WIDTH = 8192;
+inline constexpr std::uint32_t MAX_EDITOR_HEIGHT = 8192;
 
 struct EditorWindowState {
   std::uint32_t width = DEFAULT_EDITOR_WIDTH;
@@ -26,6 +31,9 @@ struct EditorWindowState {
 
   bool operator==(const EditorWindowState&) const = default;
 };
+
+// The size brought into the editor's range, for sizes from a damaged project as well.
+EditorWindowState clamp_editor_window(EditorWindowState state);
 
 // The value after `value` in the parameter's cycle 0, 1, ..., 1000000, 0.
 constexpr std::uint32_t next_revision_parameter(std::uint32_t value) {

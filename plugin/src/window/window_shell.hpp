@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace sorto::editor {
+class Editor;
+}
+
+namespace sorto::window {
+
+// The host's window our window lives in: an X window id, or a window handle on Windows.
+using NativeParent = std::uintptr_t;
+
+// The editor's native window: a child of the host's window with a GL context, turning window
+// system events into editor input and painting the editor's frames. One per open editor, driven
+// only from the host's main thread (its timer and, where offered, its fd watch).
+class WindowShell {
+ public:
+  virtual ~WindowShell() = default;
+
+  // The screen's scale as the window system's settings give it, for hosts that give none.
+  virtual std::optional<float> system_scale() const = 0;
+  // A descriptor that becomes readable when events arrive, for the host to watch; -1 when none.
+  virtual int event_fd() const = 0;
+
+  // Creates the child window and its GL context inside `parent`, sized in pixels, and starts
+  // feeding `editor`; false, with nothing created, when the window system or GL refuses.
+  virtual bool open(NativeParent parent, editor::Editor& editor, std::uint32_t width,
+                    std::uint32_t height) = 0;
+  virtual bool is_open() const = 0;
+  virtual void resize(std::uint32_t width, std::uint32_t height) = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  // The editor's scale changed (the editor rebuilds its fonts): pointer positions are divided by
+  // it and the window is repainted.
+  virtual void set_scale(float scale) = 0;
+
+  // Reads every pending event and paints a frame when input arrived, the window needs it or
+  // the editor's next frame is due. `now` in seconds, any monotonic origin.
+  virtual void pump(double now_seconds) = 0;
+};
+
+// The platform's shell with its own connection to the window system; null when there is no
+// display or no usable GL on it.
+std::unique_ptr<WindowShell> create_window_shell();
+
+}  // namespace sorto::window

@@ -1,0 +1,585 @@
+// Sorto.clap's editor in a real X11 window: opened through the gui extension inside a host
+// window, driven by the host's timers and real pointer and key events, checked by its pixels.
+// Without DISPLAY it runs its own virtual X server. The same program writes screenshots and
+// measures the idle editor's CPU (see main).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor_window_driver.hpp"
+#include "png_writer.hpp"
+#include "virtual_display.hpp"
+
+namespace sorto {
+namespace {
+
+using testing::Box;
+using testing::central_area;
+using testing::count_near;
+using testing::find_color;
+using testing::find_demo_button;
+using testing::HostWindow;
+using testing::Image;
+using testing::PluginUnderTest;
+using testing::Rgb;
+using testing::run_main_loop;
+
+// The palette, written out here independently of the editor's own constants.
+constexpr Rgb ACCENT = {255, 1, 96};
+constexpr Rgb TEXT_BRIGHT = {232, 233, 236};
+constexpr Rgb TEXT_DIM = {140, 146, 156};
+constexpr Rgb CARD = {25, 27, 31};
+constexpr Rgb ROLE_COLORS[] = {{184, 192, 204}, {164, 150, 222}, {214, 168, 106}, {128, 196, 160}};
+
+constexpr int SETTLE_MS = 600;
+// Anti-aliased glyphs reach their colour only where a stroke covers a whole pixel.
+constexpr int TEXT_TOLERANCE = 12;  // long enough for a few frames on software GL
+
+const clap::PluginEntry& entry() {
+  const clap::PluginEntry* loaded = testing::sorto_entry(SORTO_CLAP_PATH);
+  if (loaded == nullptr) std::abort();
+  return *loaded;
+}
+
+struct Sized {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+Sized size_of(const PluginUnderTest& plugin) {
+  Sized size;
+  plugin.gui->get_size(plugin.plugin(), &size.width, &size.height);
+  return size;
+}
+
+// The bottom rows: the status line.
+Box status_area(const Image& image) { return Box{0, image.height - 28, image.width, image.height}; }
+
+// The header's accent mark: a 4 × 24 bar near the top left.
+void expect_accent_mark(const Image& image) {
+  const testing::Found mark = find_color(image, ACCENT, Box{0, 0, 80, 60});
+  ASSERT_GT(mark.count, 0) << "no accent mark in the header";
+  EXPECT_NEAR(mark.box.width(), 4, 1);
+  EXPECT_NEAR(mark.box.height(), 24, 2);
+  EXPECT_LT(mark.box.top, 20);
+}
+
+// The host's audio thread: process calls of 256 samples until it goes.
+class AudioThread {
+ public:
+  explicit AudioThread(const clap::Plugin* plugin)
+      : thread_([this, plugin] {
+          testing::Blocks blocks;
+          while (!stop_.load()) {
+            blocks.run(plugin, 256, testing::Transport{});
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ~AudioThread() {
+    stop_.store(true);
+    thread_.join();
+  }
+  AudioThread(const AudioThread&) = delete;
+  AudioThread& operator=(const AudioThread&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window_.ok());
+    window_.move_pointer(10, 500);  // the last test may have left it over a button
+  }
+  HostWindow window_{1100, 850};
+};
+
+TEST_F(EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
+  PluginUnderTest sorto(entry());
+  ASSERT_NE(sorto.gui, nullptr);
+  ASSERT_TRUE(sorto.open_editor(window_));
+  EXPECT_EQ(size_of(sorto).width, 1100u);
+  EXPECT_EQ(size_of(sorto).height, 850u);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+
+  const Image welcome = window_.capture();
+  ASSERT_EQ(welcome.width, 1100);
+  ASSERT_EQ(welcome.height, 850);
+  expect_accent_mark(welcome);
+  // "Start with a motif" and the line below it, centred in the central area.
+  const Box central = central_area(welcome);
+  const Box welcome_texts{central.left, welcome.height / 4, central.right, welcome.height / 2};
+  EXPECT_GT(count_near(welcome, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 100);
+  EXPECT_GT(count_near(welcome, TEXT_DIM, TEXT_TOLERANCE, welcome_texts), 100);
+  EXPECT_GT(count_near(welcome, TEXT_DIM, TEXT_TOLERANCE, status_area(welcome)), 20);
+
+  const auto button = find_demo_button(welcome);
+  ASSERT_TRUE(button) << "no \"Load the demo\" button in the central area";
+  EXPECT_NEAR((button->left + button->right) / 2, (central.left + central.right) / 2, 120);
+  window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+
+  const Image demo = window_.capture();
+  expect_accent_mark(demo);
+  // The cards' top strips in their role colours, left to right in the demo's order.
+  int strip_row = -1;
+  std::vector<testing::Run> strips;
+  for (int y = 0; y < demo.height / 3 && strip_row < 0; ++y) {
+    std::vector<testing::Run> found;
+    for (const testing::Run& run : testing::runs_in_row(demo, y, central.left, central.right)) {
+      if (run.length >= 40 &&
+          std::find(std::begin(ROLE_COLORS), std::end(ROLE_COLORS), run.color) != std::end(ROLE_COLORS)) {
+        found.push_back(run);
+      }
+    }
+    if (found.size() == 4) {
+      strip_row = y;
+      strips = found;
+    }
+  }
+  ASSERT_GE(strip_row, 0) << "no row with four role-coloured card strips";
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    EXPECT_EQ(strips[i].color, ROLE_COLORS[i]) << "card " << i;
+    EXPECT_NEAR(strips[i].length, strips[0].length, 3) << "card " << i;
+  }
+  // Below the strip, left of the texts' ends: CARD with the role colour over it, stronger on
+  // the selected first block, which also carries the accent outline.
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    const Rgb body = demo.at(strips[i].start + strips[i].length - 8, strip_row + 5);
+    const Rgb expected = testing::mix(CARD, ROLE_COLORS[i], i == 0 ? 0.2 : 0.1);
+    EXPECT_TRUE(testing::near(body, expected, 2))
+        << "card " << i << " body " << int(body.r) << "," << int(body.g) << "," << int(body.b);
+  }
+  const Box first_card{strips[0].start - 4, strip_row - 4, strips[0].start + strips[0].length + 4,
+                       strip_row + 48};
+  EXPECT_GT(find_color(demo, ACCENT, first_card).count, 40);
+  // The status line now tells about the demo.
+  EXPECT_GT(count_near(demo, TEXT_DIM, TEXT_TOLERANCE, status_area(demo)), 20);
+  const Box status_text{0, demo.height - 28, demo.width / 2, demo.height};
+  int differing = 0;
+  for (int y = status_text.top; y < status_text.bottom; ++y) {
+    for (int x = status_text.left; x < status_text.right; ++x) differing += welcome.at(x, y) != demo.at(x, y);
+  }
+  EXPECT_GT(differing, 50);
+  sorto.close_editor();
+}
+
+TEST_F(EditorWindow, HostWithoutTimersGetsNoEditor) {
+  PluginUnderTest sorto(entry(), /*offer_timers=*/false);
+  EXPECT_FALSE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false));
+  clap::Window parent{clap::WINDOW_API_X11, {}};
+  parent.x11 = window_.id();
+  EXPECT_FALSE(sorto.gui->set_parent(sorto.plugin(), &parent));
+  EXPECT_FALSE(sorto.gui->show(sorto.plugin()));
+  sorto.gui->destroy(sorto.plugin());
+  EXPECT_TRUE(sorto.host.fds.empty());
+  EXPECT_TRUE(window_.children().empty());
+}
+
+TEST_F(EditorWindow, BadHostSequencesAreRefusedOrSurvived) {
+  PluginUnderTest sorto(entry());
+  const clap::PluginGui& gui = *sorto.gui;
+  const clap::Plugin* plugin = sorto.plugin();
+  clap::Window parent{clap::WINDOW_API_X11, {}};
+  parent.x11 = window_.id();
+
+  EXPECT_TRUE(gui.is_api_supported(plugin, clap::WINDOW_API_X11, false));
+  EXPECT_FALSE(gui.is_api_supported(plugin, clap::WINDOW_API_X11, true));
+  EXPECT_FALSE(gui.is_api_supported(plugin, clap::WINDOW_API_WIN32, false));
+  EXPECT_FALSE(gui.is_api_supported(plugin, nullptr, false));
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui.get_preferred_api(plugin, &api, &floating));
+  EXPECT_STREQ(api, clap::WINDOW_API_X11);
+  EXPECT_FALSE(floating);
+
+  // Before create.
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  EXPECT_FALSE(gui.set_parent(plugin, &parent));
+  EXPECT_FALSE(gui.show(plugin));
+  EXPECT_FALSE(gui.hide(plugin));
+  EXPECT_FALSE(gui.get_size(plugin, &width, &height));
+  EXPECT_FALSE(gui.set_size(plugin, 1000, 700));
+  gui.destroy(plugin);
+
+  EXPECT_FALSE(gui.create(plugin, clap::WINDOW_API_X11, true));
+  ASSERT_TRUE(gui.create(plugin, clap::WINDOW_API_X11, false));
+  EXPECT_FALSE(gui.create(plugin, clap::WINDOW_API_X11, false));
+  EXPECT_EQ(sorto.host.timers.size(), 1u);
+  EXPECT_EQ(sorto.host.fds.size(), 1u);
+  EXPECT_TRUE(gui.can_resize(plugin));
+  clap::GuiResizeHints hints{};
+  ASSERT_TRUE(gui.get_resize_hints(plugin, &hints));
+  EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically && !hints.preserve_aspect_ratio);
+
+  struct SizeCase {
+    std::uint32_t width, height, adjusted_width, adjusted_height;
+  };
+  const SizeCase sizes[] = {
+      {100, 100, 900, 640}, {0, 0, 900, 640}, {1000, 700, 1000, 700}, {UINT32_MAX, UINT32_MAX, 8192, 8192}};
+  for (const SizeCase& c : sizes) {
+    width = c.width;
+    height = c.height;
+    ASSERT_TRUE(gui.adjust_size(plugin, &width, &height));
+    EXPECT_EQ(width, c.adjusted_width);
+    EXPECT_EQ(height, c.adjusted_height);
+  }
+
+  EXPECT_FALSE(gui.show(plugin));  // nothing to show without a parent
+  clap::Window no_window{clap::WINDOW_API_X11, {}};
+  EXPECT_FALSE(gui.set_parent(plugin, &no_window));
+  EXPECT_FALSE(gui.set_parent(plugin, nullptr));
+  ASSERT_TRUE(gui.set_parent(plugin, &parent));
+  EXPECT_FALSE(gui.set_parent(plugin, &parent));
+  EXPECT_TRUE(gui.show(plugin));
+  EXPECT_TRUE(gui.show(plugin));
+  run_main_loop({&sorto}, {&window_}, 200);
+  EXPECT_EQ(window_.children().size(), 1u);
+
+  // Below the minimum: refused as asked, kept at the minimum.
+  EXPECT_FALSE(gui.set_size(plugin, 300, 200));
+  EXPECT_EQ(size_of(sorto).width, 900u);
+  EXPECT_EQ(size_of(sorto).height, 640u);
+  EXPECT_TRUE(gui.set_size(plugin, 1200, 900));
+  window_.resize(1200, 900);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const Image resized = window_.capture();
+  EXPECT_EQ(resized.width, 1200);
+  EXPECT_EQ(resized.height, 900);
+  expect_accent_mark(resized);
+
+  gui.destroy(plugin);  // without hide
+  gui.destroy(plugin);
+  run_main_loop({&sorto}, {&window_}, 50);
+  EXPECT_TRUE(sorto.host.timers.empty());
+  EXPECT_TRUE(sorto.host.fds.empty());
+  EXPECT_TRUE(window_.children().empty());
+}
+
+// A host that destroys its window before the editor: our window is gone with it, and the
+// errors our requests on it then cause stay on our connection.
+TEST_F(EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, 200);
+  window_.destroy();
+  run_main_loop({&sorto}, {}, 200);
+  EXPECT_TRUE(sorto.gui->set_size(sorto.plugin(), 1000, 700));
+  EXPECT_TRUE(sorto.gui->hide(sorto.plugin()));
+  run_main_loop({&sorto}, {}, 100);
+  sorto.close_editor();
+  EXPECT_TRUE(sorto.host.timers.empty());
+}
+
+// Hosts paint with GL on the same thread: their context is current again after our frames.
+TEST_F(EditorWindow, LeavesTheHostsGlContextCurrent) {
+  ASSERT_TRUE(window_.make_host_gl_current());
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  EXPECT_TRUE(window_.host_gl_is_current());
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  expect_accent_mark(window_.capture());
+  EXPECT_TRUE(window_.host_gl_is_current());
+  sorto.close_editor();
+  EXPECT_TRUE(window_.host_gl_is_current());
+}
+
+// A click takes the keyboard from the host: Space then plays, Control+Z undoes the demo.
+TEST_F(EditorWindow, KeysReachTheEditorAfterAClick) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.instance->activate(48000));
+  const AudioThread audio(sorto.plugin());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const auto button = find_demo_button(window_.capture());
+  ASSERT_TRUE(button);
+  window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  window_.move_pointer(10, 500);  // off the button, which comes back after the undo
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  // The filled Play button is most of the accent in the header's right half.
+  const Image stopped = window_.capture();
+  const Box transport{stopped.width / 2, 0, stopped.width, 50};
+  const int play_fill = find_color(stopped, ACCENT, transport).count;
+  EXPECT_GT(play_fill, 500);
+
+  window_.tap_key("space");
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_LT(find_color(window_.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not start playback";
+  window_.tap_key("space");
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_GT(find_color(window_.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not stop playback";
+
+  window_.tap_key("z", /*with_control=*/true);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  EXPECT_TRUE(find_demo_button(window_.capture())) << "Control+Z did not undo the demo";
+  sorto.close_editor();
+}
+
+// Sizes reach the host in pixels: the persisted points times the host's scale, or the desktop's
+// Xft.dpi when the host gives none.
+TEST_F(EditorWindow, ScaleFromTheHostOrTheDesktop) {
+  struct Case {
+    const char* resources;
+    double host_scale;  // 0: the host gives none
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"", 0, 1100, 850},
+      {"Xft.dpi:\t192\n", 0, 2200, 1700},
+      {"Xft.dpi:\t144\n", 1, 1100, 850},
+      {"", 1.5, 1650, 1275},
+  };
+  for (const Case& c : cases) {
+    window_.set_screen_resources(c.resources);
+    PluginUnderTest sorto(entry());
+    if (c.host_scale > 0) {
+      EXPECT_TRUE(sorto.gui->set_scale(sorto.plugin(), c.host_scale));
+    }
+    ASSERT_TRUE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false));
+    EXPECT_EQ(size_of(sorto).width, c.width) << c.resources << " " << c.host_scale;
+    EXPECT_EQ(size_of(sorto).height, c.height) << c.resources << " " << c.host_scale;
+    sorto.close_editor();
+  }
+  window_.set_screen_resources("");
+  PluginUnderTest sorto(entry());
+  EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), 0));
+  EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), -2));
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(EditorWindow, OpensAndClosesTwentyTimesWhileAudioRuns) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.instance->activate(48000));
+  const AudioThread audio(sorto.plugin());
+  const std::size_t descriptors = open_descriptors();
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(sorto.open_editor(window_)) << "round " << round;
+    run_main_loop({&sorto}, {&window_}, 60);
+    if (round % 5 == 0) sorto.gui->hide(sorto.plugin());
+    sorto.close_editor();
+    EXPECT_TRUE(sorto.host.timers.empty()) << "round " << round;
+    EXPECT_TRUE(sorto.host.fds.empty()) << "round " << round;
+  }
+  run_main_loop({&sorto}, {&window_}, 50);
+  EXPECT_TRUE(window_.children().empty());
+  EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+TEST_F(EditorWindow, TwoInstancesKeepTheirOwnEditors) {
+  HostWindow second_window(1100, 850, 1200);  // beside the first: covered pixels read back undefined
+  PluginUnderTest first(entry());
+  PluginUnderTest second(entry());
+  ASSERT_TRUE(first.open_editor(window_));
+  ASSERT_TRUE(second.open_editor(second_window));
+  run_main_loop({&first, &second}, {&window_, &second_window}, SETTLE_MS);
+  expect_accent_mark(window_.capture());
+  const Image welcome = second_window.capture();
+  expect_accent_mark(welcome);
+
+  // The demo loaded in the second one only.
+  const auto button = find_demo_button(welcome);
+  ASSERT_TRUE(button);
+  second_window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  run_main_loop({&first, &second}, {&window_, &second_window}, SETTLE_MS);
+  EXPECT_FALSE(find_demo_button(second_window.capture()));
+  EXPECT_TRUE(find_demo_button(window_.capture()));
+
+  first.close_editor();
+  run_main_loop({&first, &second}, {&window_, &second_window}, 100);
+  expect_accent_mark(second_window.capture());
+  second.close_editor();
+}
+
+// A project saved with an impossible window size opens at the nearest usable one and is saved
+// back that way.
+TEST_F(EditorWindow, DamagedPersistedSizesAreClampedAndSavedBack) {
+  struct Case {
+    const char* stored;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"[0,0]", 900, 640},
+      {"[4294967295,4294967295]", 8192, 8192},
+      {"[1300,700]", 1300, 700},
+  };
+  for (const Case& c : cases) {
+    PluginUnderTest sorto(entry());
+    std::string state = *sorto.instance->save();
+    const std::string original = R"({\"size\":[1100,850]})";
+    const std::size_t at = state.find(original);
+    ASSERT_NE(at, std::string::npos) << state;
+    state.replace(at, original.size(), std::string(R"({\"size\":)") + c.stored + "}");
+    ASSERT_TRUE(sorto.instance->load(state));
+    ASSERT_TRUE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false)) << c.stored;
+    EXPECT_EQ(size_of(sorto).width, c.width) << c.stored;
+    EXPECT_EQ(size_of(sorto).height, c.height) << c.stored;
+    const std::string saved = *sorto.instance->save();
+    const std::string expected =
+        R"({\"size\":[)" + std::to_string(c.width) + "," + std::to_string(c.height) + "]}";
+    EXPECT_NE(saved.find(expected), std::string::npos) << saved;
+    sorto.close_editor();
+  }
+}
+
+// --- The program's other modes ---------------------------------------------------------------
+
+// Opens the editor, runs a script of input and writes screenshots: the welcome screen and the
+// demo by default. Commands, separated by ';': "wait MS", "click X Y", "key NAME" (an X key
+// symbol such as space or eacute), "ctrl NAME", "demo" (clicks "Load the demo"), "size W H",
+// "scale S", "shot NAME" (writes DIR/NAME.png).
+int take_screenshots(const std::string& folder, const std::string& script) {
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto(entry());
+  if (!window.ok() || !sorto.open_editor(window)) {
+    std::fprintf(stderr, "the editor did not open\n");
+    return 1;
+  }
+  std::filesystem::create_directories(folder);
+  std::size_t start = 0;
+  while (start <= script.size()) {
+    std::size_t end = script.find(';', start);
+    if (end == std::string::npos) end = script.size();
+    char name[256] = {};
+    int a = 0;
+    int b = 0;
+    double scale = 0;
+    const std::string command = script.substr(start, end - start);
+    start = end + 1;
+    if (std::sscanf(command.c_str(), " wait %d", &a) == 1) {
+      run_main_loop({&sorto}, {&window}, a);
+    } else if (std::sscanf(command.c_str(), " click %d %d", &a, &b) == 2) {
+      window.click(a, b);
+    } else if (std::sscanf(command.c_str(), " key %255s", name) == 1) {
+      window.tap_key(name);
+    } else if (std::sscanf(command.c_str(), " ctrl %255s", name) == 1) {
+      window.tap_key(name, true);
+    } else if (std::sscanf(command.c_str(), " %255s", name) == 1 && std::string(name) == "demo") {
+      const auto button = find_demo_button(window.capture());
+      if (button) window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+    } else if (std::sscanf(command.c_str(), " size %d %d", &a, &b) == 2) {
+      sorto.gui->set_size(sorto.plugin(), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
+      std::uint32_t width = 0;
+      std::uint32_t height = 0;
+      sorto.gui->get_size(sorto.plugin(), &width, &height);
+      window.resize(static_cast<int>(width), static_cast<int>(height));
+    } else if (std::sscanf(command.c_str(), " scale %lf", &scale) == 1) {
+      sorto.gui->set_scale(sorto.plugin(), scale);
+      std::uint32_t width = 0;
+      std::uint32_t height = 0;
+      sorto.gui->get_size(sorto.plugin(), &width, &height);
+      window.resize(static_cast<int>(width), static_cast<int>(height));
+    } else if (std::sscanf(command.c_str(), " shot %255s", name) == 1) {
+      const Image image = window.capture();
+      const std::string path = folder + "/" + name + ".png";
+      if (!testing::write_png(path, image.width, image.height, image.rgb)) return 1;
+      std::printf("%s\n", path.c_str());
+    }
+  }
+  sorto.close_editor();
+  return 0;
+}
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The server's CPU time so far, from /proc (clock ticks of user and system time).
+double process_cpu_seconds(pid_t pid) {
+  if (pid <= 0) return 0;
+  FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (file == nullptr) return 0;
+  char line[1024] = {};
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+  unsigned long user = 0;
+  unsigned long system = 0;
+  if (after_name == nullptr ||
+      std::sscanf(after_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) !=
+          2) {
+    return 0;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The plug-in's CPU with its editor open on the demo and left alone, as a share of one core.
+int measure_idle_cpu(double seconds, pid_t server) {
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto(entry());
+  if (!window.ok() || !sorto.open_editor(window)) {
+    std::fprintf(stderr, "the editor did not open\n");
+    return 1;
+  }
+  run_main_loop({&sorto}, {&window}, SETTLE_MS);
+  if (const auto button = find_demo_button(window.capture())) {
+    window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  }
+  window.move_pointer(1090, 5);  // out of the way, over nothing that reacts
+  run_main_loop({&sorto}, {&window}, 1000);
+  const double start_cpu = cpu_seconds();
+  const double start_server = process_cpu_seconds(server);
+  const auto start = std::chrono::steady_clock::now();
+  run_main_loop({&sorto}, {&window}, static_cast<int>(seconds * 1000));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double used = cpu_seconds() - start_cpu;
+  std::printf("editor open and idle for %.1f s: host process with the plug-in %.2f%% of one core", wall,
+              100.0 * used / wall);
+  if (server > 0)
+    std::printf(", X server %.2f%%", 100.0 * (process_cpu_seconds(server) - start_server) / wall);
+  std::printf("\n");
+  sorto.close_editor();
+  return 0;
+}
+
+}  // namespace
+}  // namespace sorto
+
+int main(int argc, char** argv) {
+  // Listing the tests (CTest's discovery at build time) needs no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+      ::testing::InitGoogleTest(&argc, argv);
+      return RUN_ALL_TESTS();
+    }
+  }
+  sorto::testing::VirtualDisplay display;
+  if (!display.ready()) {
+    std::fprintf(stderr, "no X display: %s\n", display.error().c_str());
+    return 1;
+  }
+  sorto::testing::keep_gl_driver_loaded();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--screenshots" && i + 1 < arguments.size()) {
+      std::string script = "wait 600; shot welcome; demo; wait 600; shot demo";
+      if (i + 3 < arguments.size() && arguments[i + 2] == "--script") script = arguments[i + 3];
+      return sorto::take_screenshots(arguments[i + 1], script);
+    }
+    if (arguments[i] == "--measure-cpu") {
+      const double seconds = i + 1 < arguments.size() ? std::atof(arguments[i + 1].c_str()) : 5.0;
+      return sorto::measure_idle_cpu(seconds > 0 ? seconds : 5.0, display.server());
+    }
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Xlib's connection type, without Xlib's macros in every test that includes this.
+typedef struct _XDisplay Display;
+
+namespace sorto::testing {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // rows top to bottom
+
+  Rgb at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+// Keeps GLX set up on a connection of the test's own for the process's life, so that Mesa's
+// driver stays loaded between editors and leak reports can name its frames.
+void keep_gl_driver_loaded();
+
+// A host's top-level window on the test's own X connection, with real input through the XTest
+// extension and pixels read back from the plug-in's window inside it.
+class HostWindow {
+ public:
+  // At `left` on the screen, top edge at 0.
+  HostWindow(int width, int height, int left = 0);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  bool ok() const { return window_ != 0; }
+  unsigned long id() const { return window_; }
+  void resize(int width, int height);
+  // Destroys the window, and with it every window inside, as a host closing its own first.
+  void destroy();
+  // Handles the window's own events, as a host's event loop would.
+  void pump();
+
+  // The windows the plug-in placed inside ours.
+  std::vector<unsigned long> children() const;
+  // The first child's pixels; empty when there is none.
+  Image capture() const;
+
+  // Pointer and keys, in this window's coordinates; each call waits until the server has them.
+  void move_pointer(int x, int y);
+  void click(int x, int y, unsigned int button = 1);
+  // Presses and releases the key for an X key symbol name ("space", "eacute"), mapping a free
+  // key code to it when the keyboard has none; `with_control` holds Control around it.
+  void tap_key(const std::string& keysym_name, bool with_control = false);
+
+  // The X resources of the screen (what xrdb loads, "Xft.dpi: 192"); empty removes them.
+  void set_screen_resources(const std::string& resources);
+
+  // A GL context of the host's own, current on this thread on this window, as hosts that
+  // paint with GL leave it; and whether it is still the current one.
+  bool make_host_gl_current();
+  bool host_gl_is_current() const;
+
+ private:
+  Display* display_ = nullptr;
+  unsigned long window_ = 0;
+  void* gl_context_ = nullptr;
+};
+
+}  // namespace sorto::testing
