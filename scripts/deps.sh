@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang clang-format libclang-rt-dev python3-mido
 )
+# scripts/deps-windows.sh adds the cross compiler and wine this way.
+read -r -a extra <<<"${SORTO_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine, quietly, in the project's own wine prefix (build/wine unless
+# WINEPREFIX is set). CMake uses it as the cross-compiling emulator, so ctest and the scripts run
+# the Windows build's programs like native ones: same arguments, streams and exit status.
+set -euo pipefail
+
+build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build"
+export WINEPREFIX="${WINEPREFIX:-$build_dir/wine}"
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs: the tests need neither .NET nor a browser engine.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns arguments, file names and environment into UTF-16 through the locale's character set.
+export LC_ALL=C.UTF-8
+# Console programs only; no display is needed.
+unset DISPLAY WAYLAND_DISPLAY
+
+# The first run creates the prefix; parallel tests wait for it instead of racing to create it.
+if [ ! -f "$WINEPREFIX/.sorto-ready" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.sorto-ready" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver --wait
+    touch "$WINEPREFIX/.sorto-ready"
+  fi
+  flock -u 9
+  exec 9>&-
+fi
+
+# One wine server outlives the programs by half a minute, so each run does not start wine afresh.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
+
+exec wine "$@"
