@@ -106,9 +106,12 @@ TEST(PlayCommand, WritesNewFilesOrStandardOutputAndReportsFailures) {
   Outcome outcome = run_tool({"play", session_path, "--out", target});
   EXPECT_EQ(outcome.status, EXIT_OK) << outcome.err;
   EXPECT_EQ(outcome.out, target + ".wav\n");
-  std::ifstream written(target + ".wav", std::ios::binary);
-  // Compared as a whole, not printed: a mismatch would dump megabytes.
-  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) == expected);
+  {
+    // Closed before the folder is removed, which Windows refuses while a file is open.
+    std::ifstream written(target + ".wav", std::ios::binary);
+    // Compared as a whole, not printed: a mismatch would dump megabytes.
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) == expected);
+  }
 
   outcome = run_tool({"play", session_path, "--out", target});
   EXPECT_EQ(outcome.status, EXIT_FAILED);
