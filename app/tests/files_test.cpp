@@ -24,6 +24,11 @@ class FilesTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // The same for a UTF-8 name: a narrow path would pass through the code page on Windows.
+  std::string utf8_path(const std::string& name) const {
+    const std::u8string text = (dir_ / fs::path(std::u8string(name.begin(), name.end()))).u8string();
+    return {text.begin(), text.end()};
+  }
 
   std::string make_file(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
@@ -113,6 +118,24 @@ TEST_F(FilesTest, CannotCreateInAMissingDirectory) {
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().rfind("Cannot create " + target + ": ", 0), 0u);
   EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(FilesTest, NonAsciiPathsWorkForEveryHelper) {
+  const std::string dir = utf8_path("Déjà vu ♪ 音楽");
+  ASSERT_TRUE(make_directories(dir).ok());
+  const std::string file = dir + "/Ünïcode – story.json";
+  ASSERT_TRUE(write_new_file(file, "{}").ok());
+  EXPECT_TRUE(fs::exists(fs::path(std::u8string(file.begin(), file.end()))));
+  const auto read = read_limited(file, SESSION_FILE_LIMIT);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, "{}");
+
+  const Status again = write_new_file(file, "[]");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().rfind("Cannot create " + file + ": ", 0), 0u);
+  const auto missing = read_limited(dir + "/Ø.json", SESSION_FILE_LIMIT);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("Cannot open " + dir + "/Ø.json: ", 0), 0u);
 }
 
 TEST_F(FilesTest, MakesNestedDirectoriesAndAcceptsExistingOnes) {
