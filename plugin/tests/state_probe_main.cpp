@@ -18,7 +18,8 @@
 
 namespace {
 
-using namespace sorto;  // NOLINT: a small program
+namespace clap = sorto::clap;
+namespace testing = sorto::testing;
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "sorto_state_probe: %s\n", message.c_str());
