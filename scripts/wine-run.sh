@@ -29,6 +29,10 @@ if [ ! -f "$WINEPREFIX/.sorto-ready" ]; then
 fi
 
 # One wine server outlives the programs by half a minute, so each run does not start wine afresh.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
+# When this call starts it, wine's background services start too, detached from our streams:
+# started by the program below they would hold the caller's pipes open as long as they live.
+if wineserver -p30 </dev/null >/dev/null 2>&1; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 
 exec wine "$@"
