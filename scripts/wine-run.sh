@@ -14,25 +14,23 @@ export LC_ALL=C.UTF-8
 # Console programs only; no display is needed.
 unset DISPLAY WAYLAND_DISPLAY
 
-# The first run creates the prefix; parallel tests wait for it instead of racing to create it.
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+# The first run creates the prefix; parallel runs wait for it instead of racing to create it.
 if [ ! -f "$WINEPREFIX/.sorto-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec 9>"$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.sorto-ready" ]; then
-    wineboot --init >/dev/null 2>&1 || true
-    wineserver --wait
-    touch "$WINEPREFIX/.sorto-ready"
-  fi
-  flock -u 9
-  exec 9>&-
+  wineboot --init >/dev/null 2>&1 9>&- || true
+  wineserver --wait 9>&-
+  touch "$WINEPREFIX/.sorto-ready"
 fi
-
 # One wine server outlives the programs by half a minute, so each run does not start wine afresh.
 # When this call starts it, wine's background services start too, detached from our streams:
 # started by the program below they would hold the caller's pipes open as long as they live.
-if wineserver -p30 </dev/null >/dev/null 2>&1; then
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# (Nothing started here may keep the lock: 9>&-.)
+if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
 fi
+flock -u 9
+exec 9>&-
 
 exec wine "$@"
