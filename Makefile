@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR ?= build/demo
 
-.PHONY: all deps demo test test-release asan tsan bench fuzz format format-check clean
+.PHONY: all deps demo test test-release asan tsan bench fuzz windows windows-test windows-compare format format-check clean
 
 all: test
 
@@ -55,6 +55,27 @@ fuzz: deps
 	@command -v clang++ >/dev/null 2>&1 || { echo "make fuzz needs clang++ (scripts/deps.sh installs it)"; exit 1; }
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Windows x64, cross-built with mingw-w64: build/windows/Sorto-windows-x64.zip holds Sorto.clap,
+# sorto.exe and where to put them. windows-test runs every test under wine; windows-compare checks
+# that the Linux debug build and the Windows build give the same results.
+windows: deps
+	bash scripts/deps-windows.sh
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target sorto_windows_zip
+	@echo "build/windows/Sorto-windows-x64.zip"
+
+windows-test: windows
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
+
+COMPARE_SESSIONS ?= 300
+
+windows-compare: windows
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target sorto sorto_clap sorto_state_probe
+	cmake --build --preset windows -j $(JOBS) --target sorto_state_probe
+	python3 scripts/compare-platforms.py --linux build/debug --windows build/windows --sessions $(COMPARE_SESSIONS)
 
 format: deps
 	bash scripts/format-check.sh --fix

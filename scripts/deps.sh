@@ -12,6 +12,9 @@ packages=(
   # The window tests: a virtual X server with Mesa's software GL, and synthetic input.
   xvfb xauth libxtst-dev libglx-mesa0 libgl1-mesa-dri
 )
+# scripts/deps-windows.sh adds the cross compiler and wine this way.
+read -r -a extra <<<"${SORTO_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 
 missing=()
 for package in "${packages[@]}"; do

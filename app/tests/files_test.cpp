@@ -153,6 +153,24 @@ TEST_F(FilesTest, CannotCreateInAMissingDirectory) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+TEST_F(FilesTest, NonAsciiPathsWorkForEveryHelper) {
+  const std::string dir = utf8_path("Déjà vu ♪ 音楽");
+  ASSERT_TRUE(make_directories(dir).ok());
+  const std::string file = dir + "/Ünïcode – story.json";
+  ASSERT_TRUE(write_new_file(file, "{}").ok());
+  EXPECT_TRUE(fs::exists(fs::path(std::u8string(file.begin(), file.end()))));
+  const auto read = read_limited(file, SESSION_FILE_LIMIT);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, "{}");
+
+  const Status again = write_new_file(file, "[]");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().rfind("Cannot create " + file + ": ", 0), 0u);
+  const auto missing = read_limited(dir + "/Ø.json", SESSION_FILE_LIMIT);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("Cannot open " + dir + "/Ø.json: ", 0), 0u);
+}
+
 TEST_F(FilesTest, MakesNestedDirectoriesAndAcceptsExistingOnes) {
   const std::string nested = path("a/b/c");
   ASSERT_TRUE(make_directories(nested).ok());

@@ -42,9 +42,11 @@ int run_with_standard_streams(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  // Documents and MIDI bytes pass through unchanged: no CR LF translation.
+  // Documents and MIDI bytes pass through unchanged, and messages end in a bare line feed as on
+  // every platform: no CR LF translation.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(to_utf8(argv[i]));
   return run_with_standard_streams(args);

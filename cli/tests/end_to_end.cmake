@@ -1,4 +1,5 @@
 # Runs the real `sorto` binary: cmake -DSORTO=<binary> -DSCENARIO=<name> -DWORK_DIR=<dir> -P end_to_end.cmake
+# (-DEMULATOR=<program> runs a cross-built binary through it).
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -11,7 +12,7 @@ function(expect_run)
   if(NOT DEFINED RUN_INPUT)
     set(RUN_INPUT "${WORK_DIR}/empty")
   endif()
-  execute_process(COMMAND "${SORTO}" ${RUN_ARGS}
+  execute_process(COMMAND ${EMULATOR} "${SORTO}" ${RUN_ARGS}
                   INPUT_FILE "${RUN_INPUT}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE ";" " " what "sorto ${RUN_ARGS}")
@@ -108,7 +109,7 @@ elseif(SCENARIO STREQUAL "midi")
   if(differ)
     message(FATAL_ERROR "export and demo wrote different MIDI files")
   endif()
-  execute_process(COMMAND "${SORTO}" export --out - INPUT_FILE "${session}" OUTPUT_FILE "${WORK_DIR}/piped.mid"
+  execute_process(COMMAND ${EMULATOR} "${SORTO}" export --out - INPUT_FILE "${session}" OUTPUT_FILE "${WORK_DIR}/piped.mid"
                   RESULT_VARIABLE status)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${story}" "${WORK_DIR}/piped.mid" RESULT_VARIABLE differ)
   if(NOT status EQUAL 0 OR differ)
@@ -134,6 +135,19 @@ elseif(SCENARIO STREQUAL "midi")
 
   expect_run(ARGS compile "${session}" EXIT 0 STDERR ""
              STDOUT_MATCHES "^{\"events\":\\[{\"time\":0,\"role\":0,\"kind\":\"NoteOn\",.*\\],\"length\":[0-9]+,\"lead\":0}\n$")
+
+elseif(SCENARIO STREQUAL "non_ascii_paths")
+  # Arguments and file names stay UTF-8 end to end (on Windows: UTF-16 arguments, wide file calls).
+  set(dir "${WORK_DIR}/Déjà vu ♪ 音楽")
+  set(session "${dir}/demo-session.json")
+  expect_run(ARGS demo --out "${dir}" EXIT 0 STDOUT "${session}\n${dir}/demo-story.mid\n${dir}/demo-story.wav\n" STDERR "")
+  expect_run(ARGS validate "${session}" EXIT 0 STDOUT "ok\n" STDERR "")
+  expect_run(ARGS export "${session}" --out "${dir}/Ünïcode – story" EXIT 0 STDOUT "${dir}/Ünïcode – story.mid\n" STDERR "")
+  if(NOT EXISTS "${dir}/Ünïcode – story.mid")
+    message(FATAL_ERROR "export did not write ${dir}/Ünïcode – story.mid")
+  endif()
+  expect_run(ARGS import "${dir}/Ünïcode – story.mid" EXIT 0 STDOUT_MATCHES "^{\"version\":4,.*}\n$" STDERR_MATCHES "^Added ")
+  expect_run(ARGS validate "${dir}/Ø.json" EXIT 1 STDOUT "" STDERR_MATCHES "^Cannot open ${dir}/Ø\\.json: [^\n]+\n$")
 
 else()
   message(FATAL_ERROR "unknown scenario ${SCENARIO}")

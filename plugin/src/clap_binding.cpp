@@ -7,7 +7,9 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef SORTO_WITH_EDITOR
 #include "gui.hpp"
+#endif
 #include "identity.hpp"
 #include "sorto/plugin/parameters.hpp"
 #include "sorto_plugin.hpp"
@@ -195,9 +197,11 @@ const void* plugin_get_extension(const clap::Plugin*, const char* id) {
   if (name == clap::EXT_NOTE_PORTS) return &NOTE_PORTS;
   if (name == clap::EXT_PARAMS) return &PARAMS;
   if (name == clap::EXT_STATE) return &STATE;
+#ifdef SORTO_WITH_EDITOR
   if (name == clap::EXT_GUI) return gui_extension();
   if (name == clap::EXT_TIMER_SUPPORT) return timer_support_extension();
   if (name == clap::EXT_POSIX_FD_SUPPORT) return posix_fd_support_extension();
+#endif
   return nullptr;
 }
 

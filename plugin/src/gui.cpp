@@ -171,6 +171,7 @@ void EditorGui::pump() {
 }
 
 void EditorGui::announce_session_change() { plugin_.announce_session_change(); }
+OperationRunner* EditorGui::operations() { return plugin_.operations(); }
 
 namespace {
 

@@ -41,6 +41,7 @@ class EditorGui final : public editor::EditorHost {
   void on_fd(int fd, std::uint32_t flags);
 
   void announce_session_change() override;
+  OperationRunner* operations() override;
   bool is_created() const { return shell_ != nullptr; }
 
  private:

@@ -26,8 +26,12 @@ SortoPlugin::SortoPlugin(const clap::Host* host)
       main_thread_(std::this_thread::get_id()),
       link_(std::make_shared<SessionLink>()),
       parameters_(std::make_shared<PluginParameters>()),
-      engine_(std::make_unique<PlaybackEngine>()),
-      gui_(std::make_unique<EditorGui>(*this)) {
+      engine_(std::make_unique<PlaybackEngine>())
+#ifdef SORTO_WITH_EDITOR
+      ,
+      gui_(std::make_unique<EditorGui>(*this))
+#endif
+{
   host_.host = host;
 }
 

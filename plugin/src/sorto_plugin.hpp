@@ -9,7 +9,9 @@
 #include <string_view>
 #include <thread>
 
+#ifdef SORTO_WITH_EDITOR
 #include "gui.hpp"
+#endif
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/player.hpp"
@@ -82,7 +84,9 @@ class SortoPlugin {
   const HostInterfaces& host() const { return host_; }
   // The runner of background file operations, for the editor; none before init.
   OperationRunner* operations() const { return operations_.get(); }
+#ifdef SORTO_WITH_EDITOR
   EditorGui& gui() { return *gui_; }
+#endif
 
  private:
   // Restored session text that saving writes back as it came until the user's first edit: one
@@ -123,7 +127,9 @@ class SortoPlugin {
   std::optional<KeptSession> kept_session_;
 
   // Last, so that an open editor closes before the session link and parameters it uses go.
+#ifdef SORTO_WITH_EDITOR
   std::unique_ptr<EditorGui> gui_;
+#endif
 };
 
 }  // namespace sorto

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "module_loader.hpp"
-#include "sorto/json_writer.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
 #include "test_host.hpp"
@@ -22,19 +21,9 @@ namespace {
 using testing::Blocks;
 using testing::Instance;
 using testing::LoadedModule;
+using testing::state_envelope;
 using testing::TestHost;
 using testing::Transport;
-
-// The envelope a host stores, built here independently of the plug-in's own writer.
-std::string envelope(int revision, std::string_view editor, std::string_view session) {
-  std::string text = R"({"version":"0.4.0","params":{"session-revision":{"i32":)" + std::to_string(revision) +
-                     R"(}},"fields":{"editor":)";
-  append_json_string(text, editor);
-  text += R"(,"story-session-v1":)";
-  append_json_string(text, session);
-  text += "}}";
-  return text;
-}
 
 class ClapHost : public ::testing::Test {
  protected:
@@ -107,9 +96,14 @@ TEST_F(ClapHost, DescribesItself) {
 }
 
 TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
+#ifdef _WIN32
+  // The Windows build has no editor window yet.
+  EXPECT_EQ(instance_->extension<void>(clap::EXT_GUI), nullptr);
+#else
   EXPECT_NE(instance_->extension<void>(clap::EXT_GUI), nullptr);
   EXPECT_NE(instance_->extension<void>(clap::EXT_TIMER_SUPPORT), nullptr);
   EXPECT_NE(instance_->extension<void>(clap::EXT_POSIX_FD_SUPPORT), nullptr);
+#endif
   EXPECT_EQ(instance_->extension<void>("clap.unknown"), nullptr);
 
   const auto* audio = instance_->extension<clap::PluginAudioPorts>(clap::EXT_AUDIO_PORTS);
@@ -237,13 +231,14 @@ TEST_F(ClapHost, ProcessesWhateverBlocksTheHostSends) {
 
 TEST_F(ClapHost, FreshInstanceSavesTheDefaultState) {
   const std::string expected =
-      envelope(0, R"({"size":[1100,850]})", write_session_document(default_session()));
+      state_envelope(0, R"({"size":[1100,850]})", write_session_document(default_session()));
   EXPECT_EQ(instance_->save(), expected);
   EXPECT_EQ(instance_->save(3), expected);
 }
 
 TEST_F(ClapHost, StateRoundTripsThroughStreamsOfThreeBytes) {
-  const std::string state = envelope(17, R"({"size":[800,600]})", write_session_document(demo_session()));
+  const std::string state =
+      state_envelope(17, R"({"size":[800,600]})", write_session_document(demo_session()));
   ASSERT_TRUE(instance_->load(state, 3));
   EXPECT_EQ(instance_->parameter(0), 17.0);
   EXPECT_EQ(host_.rescans.load(), 1);
@@ -256,7 +251,8 @@ TEST_F(ClapHost, StateRoundTripsThroughStreamsOfThreeBytes) {
 }
 
 TEST_F(ClapHost, StreamErrorsFailCleanly) {
-  const std::string state = envelope(5, R"({"size":[800,600]})", write_session_document(demo_session()));
+  const std::string state =
+      state_envelope(5, R"({"size":[800,600]})", write_session_document(demo_session()));
   const std::string before = instance_->save().value();
   const auto* extension = instance_->extension<clap::PluginState>(clap::EXT_STATE);
 
@@ -269,7 +265,8 @@ TEST_F(ClapHost, StreamErrorsFailCleanly) {
 }
 
 TEST_F(ClapHost, BadEnvelopesChangeNothing) {
-  ASSERT_TRUE(instance_->load(envelope(9, R"({"size":[640,480]})", write_session_document(demo_session()))));
+  ASSERT_TRUE(
+      instance_->load(state_envelope(9, R"({"size":[640,480]})", write_session_document(demo_session()))));
   const std::string before = instance_->save().value();
   const std::string truncated = before.substr(0, before.size() / 2);
   const std::string cases[] = {
@@ -289,11 +286,12 @@ TEST_F(ClapHost, BadEnvelopesChangeNothing) {
 }
 
 TEST_F(ClapHost, UnreadableFieldsAreIgnored) {
-  const std::string state = envelope(4, R"({"size":[640,480]})", write_session_document(demo_session()));
+  const std::string state =
+      state_envelope(4, R"({"size":[640,480]})", write_session_document(demo_session()));
   ASSERT_TRUE(instance_->load(state));
   ASSERT_TRUE(instance_->load(R"({"version":"9.9.9","params":{},"fields":{"unknown":"x"}})"));
   EXPECT_EQ(instance_->save(), state);
-  ASSERT_TRUE(instance_->load(envelope(4, "not json", "{\"version\":4,")));
+  ASSERT_TRUE(instance_->load(state_envelope(4, "not json", "{\"version\":4,")));
   EXPECT_EQ(instance_->save(), state);
 }
 
@@ -303,7 +301,7 @@ TEST_F(ClapHost, SessionThatFailsValidationIsKeptForSaving) {
   const std::string text = write_session_document(invalid);
   ASSERT_TRUE(decode_session(text).ok());
   ASSERT_FALSE(validate_session(invalid).ok());
-  const std::string state = envelope(2, R"({"size":[1100,850]})", text);
+  const std::string state = state_envelope(2, R"({"size":[1100,850]})", text);
   ASSERT_TRUE(instance_->load(state));
   EXPECT_EQ(instance_->save(), state);
 }
@@ -333,7 +331,7 @@ TEST_F(ClapHost, SessionReadThroughMigrationIsSavedAsItCame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(decode_session(c.session).ok());
-    const std::string state = envelope(6, R"({"size":[1100,850]})", c.session);
+    const std::string state = state_envelope(6, R"({"size":[1100,850]})", c.session);
     ASSERT_TRUE(instance_->load(state));
     EXPECT_EQ(instance_->save(), state);
     EXPECT_EQ(instance_->save(), state);
@@ -345,7 +343,7 @@ TEST_F(ClapHost, SessionReadThroughMigrationIsSavedAsItCame) {
   }
 
   // A current document read afterwards is saved as the session it holds.
-  const std::string plain = envelope(6, R"({"size":[1100,850]})", current);
+  const std::string plain = state_envelope(6, R"({"size":[1100,850]})", current);
   ASSERT_TRUE(instance_->load(plain));
   EXPECT_EQ(instance_->save(), plain);
 }
@@ -355,11 +353,11 @@ TEST_F(ClapHost, SessionReadThroughMigrationIsSavedAsItCame) {
 TEST_F(ClapHost, SessionFieldOverTheSessionLimitIsKeptUnread) {
   const std::string document = write_session_document(demo_session());
   const std::string at_limit = document + std::string(MAX_SESSION_BYTES - document.size(), ' ');
-  const std::string loaded = envelope(1, R"({"size":[1100,850]})", at_limit);
+  const std::string loaded = state_envelope(1, R"({"size":[1100,850]})", at_limit);
   ASSERT_TRUE(instance_->load(loaded));
-  EXPECT_EQ(instance_->save(), envelope(1, R"({"size":[1100,850]})", document));
+  EXPECT_EQ(instance_->save(), state_envelope(1, R"({"size":[1100,850]})", document));
 
-  const std::string over = envelope(2, R"({"size":[1100,850]})", at_limit + " ");
+  const std::string over = state_envelope(2, R"({"size":[1100,850]})", at_limit + " ");
   ASSERT_TRUE(instance_->load(over));
   EXPECT_EQ(instance_->parameter(0), 2.0);
   EXPECT_TRUE(instance_->save() == over);  // compared whole: a mismatch would print 16 MiB

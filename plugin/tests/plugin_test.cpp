@@ -143,9 +143,9 @@ TEST_F(PluginTest, EveryOutputChannelGetsTheSignalInItsFormat) {
     std::fill(mono.begin(), mono.end(), 9.0f);
     std::fill(left.begin(), left.end(), 9.0);
     std::fill(right.begin(), right.end(), 9.0);
-    TestHost::is_audio_thread = true;
+    TestHost::audio_thread.store(std::this_thread::get_id());
     ASSERT_EQ(clap_plugin()->process(clap_plugin(), &process), clap::PROCESS_CONTINUE);
-    TestHost::is_audio_thread = false;
+    TestHost::audio_thread.store(std::thread::id());
     for (std::size_t i = 0; i < FRAMES; ++i) {
       ASSERT_EQ(left[i], static_cast<double>(mono[i])) << i;
       ASSERT_EQ(right[i], left[i]) << i;

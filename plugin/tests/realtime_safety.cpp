@@ -49,7 +49,8 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   realtime::take_counts();
   std::thread audio([&] {
     realtime::mark_audio_thread(true);
-    testing::TestHost::is_audio_thread = true;  // for reset, called here outside of process
+    testing::TestHost::audio_thread.store(
+        std::this_thread::get_id());  // for reset, called outside of process
     for (; block < MOST_BLOCKS && (block < BLOCKS || playing_blocks < PLAYING_BLOCKS); ++block) {
       const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
       const bool playing = block % 500 < 450;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sorto/json_writer.hpp"
+
 namespace sorto::testing {
 
-thread_local bool TestHost::is_audio_thread = false;
+std::atomic<std::thread::id> TestHost::audio_thread{};
 
 EventQueue::EventQueue(std::size_t capacity) : capacity(capacity), output_{this, try_push} {
   events.reserve(capacity);
@@ -96,7 +98,9 @@ bool is_main_thread(const clap::Host* host) {
   return std::this_thread::get_id() == static_cast<TestHost*>(host->host_data)->main_thread;
 }
 
-bool is_audio_thread(const clap::Host*) { return TestHost::is_audio_thread; }
+bool is_audio_thread(const clap::Host*) {
+  return std::this_thread::get_id() == TestHost::audio_thread.load();
+}
 
 bool register_timer(const clap::Host* host, std::uint32_t period_ms, clap::Id* timer_id) {
   auto& self = *static_cast<TestHost*>(host->host_data);
@@ -246,18 +250,16 @@ std::int32_t Blocks::run(const clap::Plugin* plugin, std::uint32_t frames,
   process.out_events = events.output();
   steady_time += frames;
 
-  const bool was_audio_thread = TestHost::is_audio_thread;
-  TestHost::is_audio_thread = true;
+  const std::thread::id previous = TestHost::audio_thread.exchange(std::this_thread::get_id());
   const std::int32_t status = plugin->process(plugin, &process);
-  TestHost::is_audio_thread = was_audio_thread;
+  TestHost::audio_thread.store(previous);
   return status;
 }
 
 void Blocks::reset(const clap::Plugin* plugin) {
-  const bool was_audio_thread = TestHost::is_audio_thread;
-  TestHost::is_audio_thread = true;
+  const std::thread::id previous = TestHost::audio_thread.exchange(std::this_thread::get_id());
   plugin->reset(plugin);
-  TestHost::is_audio_thread = was_audio_thread;
+  TestHost::audio_thread.store(previous);
 }
 
 ReadStream::ReadStream(std::string_view bytes, std::size_t chunk, std::optional<std::size_t> fail_at)
@@ -284,6 +286,16 @@ std::int64_t WriteStream::write(const clap::OStream* stream, const void* buffer,
   if (self.fail_at_) count = std::min(count, *self.fail_at_ - self.bytes_.size());
   self.bytes_.append(static_cast<const char*>(buffer), count);
   return static_cast<std::int64_t>(count);
+}
+
+std::string state_envelope(int revision, std::string_view editor, std::string_view session) {
+  std::string text = R"({"version":"0.4.0","params":{"session-revision":{"i32":)" + std::to_string(revision) +
+                     R"(}},"fields":{"editor":)";
+  append_json_string(text, editor);
+  text += R"(,"story-session-v1":)";
+  append_json_string(text, session);
+  text += "}}";
+  return text;
 }
 
 std::vector<RecordedEvent> of_type(const std::vector<RecordedEvent>& events, std::uint16_t type) {

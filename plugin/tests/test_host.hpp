@@ -94,7 +94,9 @@ class TestHost {
   clap::Id next_timer_id = 1;
   int resize_requests = 0;
 
-  static thread_local bool is_audio_thread;
+  // The thread inside a process call. Not a thread_local flag: mingw-w64 emulates those with a
+  // lock on every access, which the real-time test would count against the plug-in.
+  static std::atomic<std::thread::id> audio_thread;
 
  private:
   static TestHost& from(const clap::Host* host) { return *static_cast<TestHost*>(host->host_data); }
@@ -186,6 +188,9 @@ class WriteStream {
   std::optional<std::size_t> fail_at_;
   clap::OStream stream_;
 };
+
+// The state a host stores for a session, built independently of the plug-in's own writer.
+std::string state_envelope(int revision, std::string_view editor, std::string_view session);
 
 // Events of one type, in queue order.
 std::vector<RecordedEvent> of_type(const std::vector<RecordedEvent>& events, std::uint16_t type);

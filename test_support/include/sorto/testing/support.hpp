@@ -82,6 +82,12 @@ class TempDir {
 class TempDirTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.path(name); }
+  // The same for a UTF-8 name: a narrow path would pass through the code page on Windows.
+  std::string utf8_path(const std::string& name) const {
+    const std::u8string text =
+        (dir_.root() / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
+    return {text.begin(), text.end()};
+  }
   std::string make_file(const std::string& name, const std::string& bytes) const {
     return dir_.write(name, bytes);
   }
