@@ -139,7 +139,9 @@ void draw_left_panel(Frame& frame) {
   if (button("Demo")) demo_button(frame);
   ImGui::Dummy(ImVec2(0, 4));
 
-  const float list_height = std::max(ImGui::GetContentRegionAvail().y - LIST_RESERVE, LIST_MIN_HEIGHT);
+  // The list gives up room when the session block below it opens its "File paths".
+  const float reserve = std::max(LIST_RESERVE, session_block_height(frame));
+  const float list_height = std::max(ImGui::GetContentRegionAvail().y - reserve, LIST_MIN_HEIGHT);
   if (ImGui::BeginChild("motif list", ImVec2(0, list_height), false)) draw_motif_list(frame);
   ImGui::EndChild();
   draw_session_block(frame);

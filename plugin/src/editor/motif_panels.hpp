@@ -28,5 +28,7 @@ void toggle_lock(Note& note, std::uint8_t lock_mode);
 
 // The session block at the bottom of the left side panel; it comes with the file operations.
 void draw_session_block(Frame& frame);
+// The height the session block needs, more while its "File paths" section is open.
+float session_block_height(const Frame& frame);
 
 }  // namespace sorto::editor

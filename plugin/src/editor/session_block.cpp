@@ -37,17 +37,20 @@ void draw_file_paths(Frame& frame) {
 
 }  // namespace
 
-// Anchored to the bottom of the left side panel: separator, "SESSION", "Save…" and "Load…", and
-// the "File paths" section, which grows the block upwards when it opens.
-void draw_session_block(Frame& frame) {
+float session_block_height(const Frame& frame) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
   const float heading_height = frame.fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
   const bool paths_open = ImGui::GetStateStorage()->GetInt(ImGui::GetID("File paths"), 0) != 0;
   const float paths_height = paths_open ? 5 * row + heading_height + style.ItemSpacing.y : 0;
-  const float block_height =
-      6 + style.ItemSpacing.y + heading_height + style.ItemSpacing.y + 2 * row + paths_height + 4;
-  const float top = ImGui::GetWindowContentRegionMax().y - block_height;
+  return 6 + style.ItemSpacing.y + heading_height + style.ItemSpacing.y + 2 * row + paths_height + 4;
+}
+
+// Anchored to the bottom of the left side panel: separator, "SESSION", "Save…" and "Load…", and
+// the "File paths" section, which grows the block upwards when it opens.
+void draw_session_block(Frame& frame) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float top = ImGui::GetWindowContentRegionMax().y - session_block_height(frame);
   if (top > ImGui::GetCursorPosY()) ImGui::SetCursorPosY(top);
 
   ImGui::Dummy(ImVec2(0, 6 - style.ItemSpacing.y));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace sorto::editor::testing {
 
@@ -17,6 +19,20 @@ EditorDriver::EditorDriver(float width, float height)
     : link_(std::make_shared<SessionLink>()), width_(width), height_(height) {
   editor_ = std::make_unique<Editor>(link_, host_, 1.0f);
   EXPECT_TRUE(engine_.prepare_player(48000).ok());
+}
+
+void EditorDriver::use_file_operations(std::vector<DialogOutcome> answers) {
+  host_.runner =
+      std::make_unique<OperationRunner>(link_, std::make_unique<ScriptedDialogs>(std::move(answers)));
+}
+
+void EditorDriver::finish_operation() {
+  for (int i = 0; i < 400 && link_->operation_busy(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+  }
+  EXPECT_FALSE(link_->operation_busy());
+  frame();
 }
 
 void EditorDriver::install(Current session) { ASSERT_TRUE(link_->commit_restored(std::move(session)).ok()); }

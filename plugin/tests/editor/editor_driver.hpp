@@ -19,7 +19,26 @@ Current refreshed_demo();
 class RecordingHost : public EditorHost {
  public:
   void announce_session_change() override { ++announcements; }
+  OperationRunner* operations() override { return runner.get(); }
   int announcements = 0;
+  std::unique_ptr<OperationRunner> runner;
+};
+
+// File dialogs that answer from a script, in order; with nothing scripted they cancel.
+class ScriptedDialogs : public FileDialogs {
+ public:
+  explicit ScriptedDialogs(std::vector<DialogOutcome> answers) : answers_(std::move(answers)) {}
+  DialogOutcome ask(DialogPurpose purpose) override {
+    asked.push_back(purpose);
+    if (next_ >= answers_.size()) return DialogCanceled{};
+    return answers_[next_++];
+  }
+  void interrupt() override {}
+  std::vector<DialogPurpose> asked;
+
+ private:
+  std::vector<DialogOutcome> answers_;
+  std::size_t next_ = 0;
 };
 
 // Drives a whole editor without a window: frames at a fixed size, scripted pointer and key
@@ -34,6 +53,11 @@ class EditorDriver {
   const ItemLog& items() const { return editor_->items(); }
   Current committed() const { return link_->snapshot().session; }
   int announcements() const { return host_.announcements; }
+
+  // Background file operations with dialogs that answer from `answers`.
+  void use_file_operations(std::vector<DialogOutcome> answers = {});
+  // Frames until the running background operation has handed back its result.
+  void finish_operation();
 
   // Commits a session from outside, as a state load would.
   void install(Current session);

@@ -22,7 +22,7 @@ struct Picture {
 // `atlas_alpha` is the toolkit's font atlas as 8-bit alpha (GetTexDataAsAlpha8).
 Picture paint(const ImDrawData& data, const std::uint8_t* atlas_alpha, int atlas_width, int atlas_height);
 
-// Writes an RGB PNG (stored, uncompressed deflate blocks); false when the file cannot be written.
+// Writes the picture as a PNG file; false when the file cannot be written.
 bool write_png(const Picture& picture, const std::string& path);
 
 }  // namespace sorto::editor::testing

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor_driver.hpp"
+#include "sorto/app/files.hpp"
+#include "sorto/midi/writer.hpp"
+#include "sorto/render.hpp"
+#include "sorto/session_json.hpp"
+#include "sorto/testing/support.hpp"
+
+namespace sorto::editor {
+namespace {
+
+using testing::EditorDriver;
+using EditorFiles = sorto::testing::TempDirTest;
+
+constexpr std::string_view WORKING = "Working\u2026";
+
+// A format-1 file of `tracks` note tracks, each with `track` + 1 quarter notes at 96 per quarter.
+std::string midi_with_tracks(int tracks) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string file = "MThd" + be32(6) + std::string{0, 1, 0, static_cast<char>(tracks), 0, 96};
+  for (int t = 0; t < tracks; ++t) {
+    std::string events;
+    const std::string name = "Part " + std::to_string(t + 1);
+    events += std::string{0, static_cast<char>(0xFF), 3, static_cast<char>(name.size())} + name;
+    for (int n = 0; n <= t; ++n) {
+      events += std::string{0, static_cast<char>(0x90), static_cast<char>(60 + n), 100};
+      events += std::string{96, static_cast<char>(0x80), static_cast<char>(60 + n), 0};
+    }
+    events += std::string{0, static_cast<char>(0xFF), 0x2F, 0};
+    file += "MTrk" + be32(static_cast<std::uint32_t>(events.size())) + events;
+  }
+  return file;
+}
+
+TEST_F(EditorFiles, ExportToATypedPathAddsTheExtensionAndWritesWhatTheToolWrites) {
+  EditorDriver driver;
+  driver.use_file_operations();
+  driver.install(testing::refreshed_demo());
+  driver.frame();
+  driver.click("File paths");
+  driver.click("Export path");
+  driver.editor().push(InputEvent::typed(path("story")));
+  driver.frame();
+  driver.click("Export storyboard");
+  EXPECT_EQ(driver.state().status, WORKING);
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Exported " + path("story.mid"));
+  const Current session = driver.committed();
+  const Result<std::string> expected =
+      write_midi_file(*render_storyboard(session), session.performance, session.tempo,
+                      session.settings.meter.beats, session.settings.meter.unit);
+  EXPECT_EQ(sorto::testing::read_file(path("story.mid")), *expected);
+}
+
+TEST_F(EditorFiles, ExportWithoutBlocksShowsWhyAndStartsNothing) {
+  EditorDriver driver;
+  driver.use_file_operations();
+  Current session = testing::refreshed_demo();
+  session.blocks.clear();
+  driver.install(session);
+  driver.frame();
+  EXPECT_FALSE(driver.enabled("Export MIDI\u2026"));
+  driver.click("File paths");
+  driver.click("Export storyboard");
+  EXPECT_EQ(driver.state().status, messages::NO_BLOCKS);
+  EXPECT_TRUE(driver.state().status_is_error);
+  EXPECT_FALSE(driver.link().operation_busy());
+}
+
+TEST_F(EditorFiles, SaveAddsJsonRefusesAnExistingFileAndLoadIsUndoable) {
+  const std::string existing = make_file("taken.json", "keep me");
+  EditorDriver driver;
+  driver.use_file_operations({DialogChoice{path("mine")}, DialogChoice{existing}, DialogCanceled{},
+                              DialogChoice{path("mine.json")}});
+  const Current demo = testing::refreshed_demo();
+  driver.install(demo);
+  driver.frame();
+  driver.click("Save\u2026");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Saved " + path("mine.json"));
+  EXPECT_EQ(sorto::testing::read_file(path("mine.json")), *encode_session(demo));
+
+  driver.click("Save\u2026");
+  driver.finish_operation();
+  EXPECT_TRUE(driver.state().status_is_error);
+  EXPECT_EQ(driver.state().status.rfind("Cannot create " + existing + ": ", 0), 0u) << driver.state().status;
+  EXPECT_EQ(sorto::testing::read_file(existing), "keep me");
+
+  driver.click("Load\u2026");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Canceled.");
+
+  driver.install(default_session());
+  driver.frame();
+  driver.click("Load\u2026");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Session loaded. Undo returns to the previous one.");
+  EXPECT_EQ(driver.committed(), demo);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed(), default_session());
+}
+
+TEST_F(EditorFiles, AnImportOfSeveralTracksOpensTheChooser) {
+  const std::string file = make_file("three.mid", midi_with_tracks(3));
+  EditorDriver driver;
+  driver.use_file_operations({DialogChoice{file}});
+  driver.frame();
+  driver.click("Import MIDI\u2026", 1);  // the welcome screen's
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Choose the MIDI track to import.");
+  ASSERT_TRUE(driver.state().pending_import.has_value());
+  EXPECT_TRUE(driver.has("Part 1 (1 notes)"));
+  EXPECT_TRUE(driver.has("Part 2 (2 notes)"));
+  EXPECT_TRUE(driver.has("Part 3 (3 notes)"));
+  EXPECT_EQ(driver.state().chosen_track, 0u);
+  driver.click("Part 3 (3 notes)");
+  driver.click("Use track");
+  const Current after = driver.committed();
+  ASSERT_EQ(after.motifs.size(), 1u);
+  EXPECT_EQ(after.motifs[0].name, "Part 3");
+  EXPECT_EQ(after.motifs[0].phrase.notes.size(), 3u);
+  EXPECT_FALSE(after.blocks.empty());  // the first motif builds the Arc
+  EXPECT_FALSE(driver.state().pending_import.has_value());
+  EXPECT_FALSE(driver.has("Use track"));
+  driver.click("Undo");
+  EXPECT_TRUE(driver.committed().motifs.empty());
+}
+
+TEST_F(EditorFiles, AHarmonyImportTakesTheTypedPathAsItIs) {
+  const std::string file = make_file("chords", midi_with_tracks(1));
+  EditorDriver driver;
+  driver.use_file_operations();
+  driver.install(testing::refreshed_demo());
+  driver.frame();
+  driver.click("File paths");
+  driver.click("Import path");
+  driver.editor().push(InputEvent::typed(file));
+  driver.frame();
+  driver.click("Harmony");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Harmony imported from Part 1. Blocks follow it now.");
+  EXPECT_FALSE(driver.committed().harmony.spans.empty());
+}
+
+TEST_F(EditorFiles, AFailedReadEndsInOneMessageAndChangesNothing) {
+  const std::string big = make_file("big.mid", std::string(MIDI_FILE_LIMIT + 1, 'x'));
+  EditorDriver driver;
+  driver.use_file_operations({DialogChoice{big}});
+  const Current demo = testing::refreshed_demo();
+  driver.install(demo);
+  driver.frame();
+  driver.click("Import MIDI\u2026");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "File exceeds the 4 MiB limit.");
+  EXPECT_TRUE(driver.state().status_is_error);
+  EXPECT_EQ(driver.committed(), demo);
+}
+
+}  // namespace
+}  // namespace sorto::editor
