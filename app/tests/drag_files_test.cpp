@@ -58,10 +58,10 @@ TEST_F(DragFilesTest, OnlyFilesOlderThanADayAreRemoved) {
   const std::string old_file = make_file("old.mid", "x");
   const std::string new_file = make_file("new.mid", "x");
   fs::create_directory(path("folder"));
-  const auto now = fs::file_time_type::clock::now();
+  // A day and more later, the folder is old too, but only files go.
+  const auto now = fs::file_time_type::clock::now() + DRAG_FILE_LIFETIME + std::chrono::hours(1);
   fs::last_write_time(old_file, now - DRAG_FILE_LIFETIME - std::chrono::minutes(1));
   fs::last_write_time(new_file, now - DRAG_FILE_LIFETIME + std::chrono::minutes(1));
-  fs::last_write_time(path("folder"), now - DRAG_FILE_LIFETIME - std::chrono::hours(5));
   remove_old_drag_files(path(""), now);
   EXPECT_FALSE(fs::exists(old_file));
   EXPECT_TRUE(fs::exists(new_file));

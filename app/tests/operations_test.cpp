@@ -106,6 +106,19 @@ std::string failure_of(const FinishedJob& job) {
 
 std::string system_text(int error) { return std::generic_category().message(error); }
 
+// The system's own words for an error differ on Windows; everything around them must not.
+void expect_message(const std::string& actual, const std::string& expected) {
+#ifdef _WIN32
+  const std::size_t cut = expected.rfind(": ");
+  ASSERT_NE(cut, std::string::npos) << expected;
+  EXPECT_EQ(actual.substr(0, cut + 2), expected.substr(0, cut + 2));
+  const std::string_view tail = ". Choose a new filename if it already exists.";
+  if (expected.ends_with(tail)) EXPECT_TRUE(actual.ends_with(tail)) << actual;
+#else
+  EXPECT_EQ(actual, expected);
+#endif
+}
+
 ExportStory story_export(std::optional<std::string> path) {
   const Current session = demo_session();
   return {std::move(path), render_storyboard(session).value(), session.performance, session.tempo,
@@ -189,7 +202,7 @@ TEST_F(OperationsTest, SavingOntoAnExistingFileIsRefusedAndLeavesItAlone) {
   start_runner({DialogChoice{dir.path("taken")}});
 
   const FinishedJob job = run_to_end(SaveSession{demo_session()});
-  EXPECT_EQ(failure_of(job), fill(messages::CANNOT_CREATE, taken, system_text(EEXIST)));
+  expect_message(failure_of(job), fill(messages::CANNOT_CREATE, taken, system_text(EEXIST)));
   EXPECT_EQ(read_file(taken), "keep me");
 }
 
@@ -288,7 +301,7 @@ TEST_F(OperationsTest, BadFilesToReadEndInOneMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const FinishedJob job = run_to_end(c.session ? Operation{LoadSession{}} : Operation{ImportMidi{c.path}});
-    EXPECT_EQ(failure_of(job), c.message);
+    expect_message(failure_of(job), c.message);
   }
   EXPECT_EQ(names_in(dir.root()), before);
 }
@@ -319,7 +332,7 @@ TEST_F(OperationsTest, PathsThatCannotBeWrittenEndInOneMessageAndLeaveNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     const FinishedJob job = run_to_end(SaveSession{demo_session()});
-    EXPECT_EQ(failure_of(job), fill(messages::CANNOT_CREATE, c.target, system_text(c.error)));
+    expect_message(failure_of(job), fill(messages::CANNOT_CREATE, c.target, system_text(c.error)));
   }
   EXPECT_EQ(names_in(dir.root()), before);
   EXPECT_TRUE(names_in(dir.root() / "taken.d").empty());

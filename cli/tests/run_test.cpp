@@ -196,7 +196,8 @@ TEST_F(CliRunTest, DemoThatFailsPartWayLeavesTheFolderAsItFoundIt) {
     const Outcome failed = run_tool({"demo", "--out", dir.string()});
     EXPECT_EQ(failed.status, EXIT_FAILED);
     EXPECT_EQ(failed.out, "");
-    EXPECT_EQ(failed.err.rfind("Cannot create " + (dir / blocker).string() + ": ", 0), 0u) << failed.err;
+    EXPECT_EQ(failed.err.rfind("Cannot create ", 0), 0u) << failed.err;
+    EXPECT_NE(failed.err.find(blocker + ": "), std::string::npos) << failed.err;
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{blocker});

@@ -84,10 +84,15 @@ void draw_storyboard_header(Frame& frame) {
   ImGui::PopFont();
   const float menu_width = button_width("Add block");
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - menu_width - spacing - hint_width,
-                           ImGui::GetCursorPosX()));
-  text(frame.fonts, TextSize::Help, TEXT_DIM, SEAM_HINT);
   ImGui::SameLine();
+  // The hint gives way in a narrow window rather than run into the heading.
+  const float hint_left = ImGui::GetWindowContentRegionMax().x - menu_width - spacing - hint_width;
+  if (hint_left >= ImGui::GetCursorPosX() + spacing) {
+    ImGui::SetCursorPosX(hint_left);
+    text(frame.fonts, TextSize::Help, TEXT_DIM, SEAM_HINT);
+    ImGui::SameLine();
+  }
+  ImGui::SetCursorPosX(std::max(ImGui::GetWindowContentRegionMax().x - menu_width, ImGui::GetCursorPosX()));
   if (button("Add block", can_add)) ImGui::OpenPopup("add block");
   if (ImGui::BeginPopup("add block")) {
     const LogScope scope("Add block");

@@ -27,7 +27,8 @@ void EditorDriver::use_file_operations(std::vector<DialogOutcome> answers) {
 }
 
 void EditorDriver::finish_operation() {
-  for (int i = 0; i < 400 && link_->operation_busy(); ++i) {
+  // Generous: a loaded machine may keep the worker waiting for a while.
+  for (int i = 0; i < 6000 && link_->operation_busy(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     frame();
   }

@@ -36,6 +36,12 @@ inline Note note(Tick start, Tick duration, std::uint8_t pitch = Note{}.pitch,
   return made;
 }
 
+inline std::string read_file(const std::string& utf8_path) {
+  std::ifstream in(std::filesystem::path(std::u8string(utf8_path.begin(), utf8_path.end())),
+                   std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 inline std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -67,11 +73,19 @@ class TempDir {
   }
 
   const std::filesystem::path& root() const { return root_; }
-  std::string path(const std::string& name) const { return (root_ / name).string(); }
+  // The path of `name` in the folder, both as UTF-8 (a narrow path would pass through the code
+  // page on Windows).
+  std::string path(const std::string& name) const {
+    const std::u8string text =
+        (root_ / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
+    return {text.begin(), text.end()};
+  }
   // Writes `bytes` into a new file of the folder with ordinary streams and returns its path.
   std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-    return path(name);
+    const std::string written = path(name);
+    std::ofstream(std::filesystem::path(std::u8string(written.begin(), written.end())), std::ios::binary)
+        << bytes;
+    return written;
   }
 
  private:
@@ -83,11 +97,7 @@ class TempDirTest : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return dir_.path(name); }
   // The same for a UTF-8 name: a narrow path would pass through the code page on Windows.
-  std::string utf8_path(const std::string& name) const {
-    const std::u8string text =
-        (dir_.root() / std::filesystem::path(std::u8string(name.begin(), name.end()))).u8string();
-    return {text.begin(), text.end()};
-  }
+  std::string utf8_path(const std::string& name) const { return dir_.path(name); }
   std::string make_file(const std::string& name, const std::string& bytes) const {
     return dir_.write(name, bytes);
   }
