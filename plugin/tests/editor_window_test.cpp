@@ -173,6 +173,46 @@ TEST_F(EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
   sorto.close_editor();
 }
 
+TEST_F(EditorWindow, AClickOnAMotifRollNoteLocksIt) {
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const auto button = find_demo_button(window_.capture());
+  ASSERT_TRUE(button);
+  window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  // The demo motif's card sits at the top of the bin on the left.
+  window_.click(100, 150);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+
+  // The motif roll fills the central area below the timeline; its notes are in the first role's
+  // colour until they are locked.
+  const Image roll = window_.capture();
+  const Box central = central_area(roll);
+  const Box notes{central.left, 220, central.right, roll.height - 260};
+  ASSERT_GT(find_color(roll, ROLE_COLORS[0], notes).count, 20) << "no motif notes in the roll";
+  EXPECT_EQ(find_color(roll, ACCENT, notes).count, 0);
+  // A point well inside the first note found, scanning rows from the top.
+  int note_x = -1;
+  int note_y = -1;
+  for (int y = notes.top; y < notes.bottom && note_x < 0; ++y) {
+    for (int x = notes.left; x < notes.right; ++x) {
+      if (roll.at(x, y) == ROLE_COLORS[0] && roll.at(x + 3, y + 3) == ROLE_COLORS[0]) {
+        note_x = x + 3;
+        note_y = y + 3;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(note_x, 0);
+  window_.click(note_x, note_y);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const Image locked = window_.capture();
+  EXPECT_EQ(locked.at(note_x, note_y), ACCENT);
+  EXPECT_GT(find_color(locked, ACCENT, notes).count, 20);
+  sorto.close_editor();
+}
+
 TEST_F(EditorWindow, HostWithoutTimersGetsNoEditor) {
   PluginUnderTest sorto(entry(), /*offer_timers=*/false);
   EXPECT_FALSE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false));
