@@ -113,7 +113,9 @@ void expect_message(const std::string& actual, const std::string& expected) {
   ASSERT_NE(cut, std::string::npos) << expected;
   EXPECT_EQ(actual.substr(0, cut + 2), expected.substr(0, cut + 2));
   const std::string_view tail = ". Choose a new filename if it already exists.";
-  if (expected.ends_with(tail)) EXPECT_TRUE(actual.ends_with(tail)) << actual;
+  if (expected.ends_with(tail)) {
+    EXPECT_TRUE(actual.ends_with(tail)) << actual;
+  }
 #else
   EXPECT_EQ(actual, expected);
 #endif
