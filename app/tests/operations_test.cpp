@@ -110,7 +110,10 @@ std::string system_text(int error) { return std::generic_category().message(erro
 void expect_message(const std::string& actual, const std::string& expected) {
 #ifdef _WIN32
   const std::size_t cut = expected.rfind(": ");
-  ASSERT_NE(cut, std::string::npos) << expected;
+  if (cut == std::string::npos) {
+    EXPECT_EQ(actual, expected);  // the program's own words only
+    return;
+  }
   EXPECT_EQ(actual.substr(0, cut + 2), expected.substr(0, cut + 2));
   const std::string_view tail = ". Choose a new filename if it already exists.";
   if (expected.ends_with(tail)) {
