@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "editor/editor_state.hpp"
@@ -35,10 +36,23 @@ void clipboard_set(void* user_data, const char* text) { *static_cast<std::string
 
 // Every piece of the draw lists that reaches the screen, so an unchanged frame can skip painting.
 std::uint64_t hash_draw_data(const ImDrawData& data) {
+  // Eight bytes at a time: a frame's vertices run to megabytes.
   std::uint64_t hash = 1469598103934665603ull;
-  const auto mix = [&hash](const void* bytes, std::size_t size) {
+  const auto mix_word = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  };
+  const auto mix = [&mix_word](const void* bytes, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      mix_word(word);
+    }
+    std::uint64_t tail = size;
+    for (; i < size; ++i) tail = (tail << 8) | p[i];
+    mix_word(tail);
   };
   mix(&data.DisplaySize, sizeof data.DisplaySize);
   mix(&data.FramebufferScale, sizeof data.FramebufferScale);

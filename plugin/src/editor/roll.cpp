@@ -120,7 +120,10 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
     } else if (assign_role(view.role_mode, view.meter, i, note.start) == 1) {
       color = SECOND_VOICE;
     }
-    draw->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), color, 2.0f);
+    // Corners of 2 points cannot be seen on a note a few points across, and a full bin's
+    // thumbnails hold thousands of them: those are drawn square.
+    const float rounding = std::min(right - left, bottom - top) >= 6 ? 2.0f : 0.0f;
+    draw->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), color, rounding);
     hits.notes.push_back({left, top, right, bottom});
   }
 
