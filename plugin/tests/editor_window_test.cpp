@@ -4,17 +4,20 @@
 // measures the idle editor's CPU (see main).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "editor_window_driver.hpp"
 #include "png_writer.hpp"
+#include "sorto/testing/support.hpp"
 #include "virtual_display.hpp"
 
 namespace sorto {
@@ -210,6 +213,41 @@ TEST_F(EditorWindow, AClickOnAMotifRollNoteLocksIt) {
   const Image locked = window_.capture();
   EXPECT_EQ(locked.at(note_x, note_y), ACCENT);
   EXPECT_GT(find_color(locked, ACCENT, notes).count, 20);
+  sorto.close_editor();
+}
+
+// A producer in a host without file dialogs: the typed path, then the track chooser.
+TEST_F(EditorWindow, ImportsATypedPathThroughTheTrackChooser) {
+  // Typed key by key, so only small letters, digits, dots and slashes.
+  const std::string path = "/tmp/sortoimport" + std::to_string(::getpid()) + "/three.mid";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << sorto::testing::midi_with_tracks(3);
+
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  window_.click(100, 792);  // "File paths", at the foot of the left panel
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  window_.click(100, 676);  // the "Import path" field, now open above it
+  run_main_loop({&sorto}, {&window_}, 100);
+  for (const char c : path) {
+    const std::string name = c == '/' ? "slash" : c == '.' ? "period" : std::string(1, c);
+    window_.tap_key(name);
+    run_main_loop({&sorto}, {&window_}, 20);
+  }
+  window_.click(32, 706);  // "Motif"
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  // The chooser lists the three tracks in the middle of the window; the second is picked.
+  window_.click(410, 422);
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  window_.click(435, 482);  // "Use track"
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+
+  // A motif card now heads the bin, and the central area shows the storyboard built from it.
+  const Image imported = window_.capture();
+  EXPECT_GT(find_color(imported, CARD, Box{8, 118, 206, 180}).count, 2000);
+  EXPECT_GT(find_color(imported, ACCENT, Box{6, 116, 208, 182}).count, 100);  // selected: accent outline
   sorto.close_editor();
 }
 

@@ -17,27 +17,6 @@ using EditorFiles = sorto::testing::TempDirTest;
 
 constexpr std::string_view WORKING = "Working\u2026";
 
-// A format-1 file of `tracks` note tracks, each with `track` + 1 quarter notes at 96 per quarter.
-std::string midi_with_tracks(int tracks) {
-  const auto be32 = [](std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-  };
-  std::string file = "MThd" + be32(6) + std::string{0, 1, 0, static_cast<char>(tracks), 0, 96};
-  for (int t = 0; t < tracks; ++t) {
-    std::string events;
-    const std::string name = "Part " + std::to_string(t + 1);
-    events += std::string{0, static_cast<char>(0xFF), 3, static_cast<char>(name.size())} + name;
-    for (int n = 0; n <= t; ++n) {
-      events += std::string{0, static_cast<char>(0x90), static_cast<char>(60 + n), 100};
-      events += std::string{96, static_cast<char>(0x80), static_cast<char>(60 + n), 0};
-    }
-    events += std::string{0, static_cast<char>(0xFF), 0x2F, 0};
-    file += "MTrk" + be32(static_cast<std::uint32_t>(events.size())) + events;
-  }
-  return file;
-}
-
 TEST_F(EditorFiles, ExportToATypedPathAddsTheExtensionAndWritesWhatTheToolWrites) {
   EditorDriver driver;
   driver.use_file_operations();
@@ -107,7 +86,7 @@ TEST_F(EditorFiles, SaveAddsJsonRefusesAnExistingFileAndLoadIsUndoable) {
 }
 
 TEST_F(EditorFiles, AnImportOfSeveralTracksOpensTheChooser) {
-  const std::string file = make_file("three.mid", midi_with_tracks(3));
+  const std::string file = make_file("three.mid", sorto::testing::midi_with_tracks(3));
   EditorDriver driver;
   driver.use_file_operations({DialogChoice{file}});
   driver.frame();
@@ -133,7 +112,7 @@ TEST_F(EditorFiles, AnImportOfSeveralTracksOpensTheChooser) {
 }
 
 TEST_F(EditorFiles, AHarmonyImportTakesTheTypedPathAsItIs) {
-  const std::string file = make_file("chords", midi_with_tracks(1));
+  const std::string file = make_file("chords", sorto::testing::midi_with_tracks(1));
   EditorDriver driver;
   driver.use_file_operations();
   driver.install(testing::refreshed_demo());

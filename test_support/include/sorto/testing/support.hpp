@@ -47,6 +47,28 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A Standard MIDI File (format 1) of `tracks` note tracks named "Part 1"…; track t holds t + 1
+// quarter notes at 96 ticks per quarter.
+inline std::string midi_with_tracks(int tracks) {
+  const auto be32 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  std::string file = "MThd" + be32(6) + std::string{0, 1, 0, static_cast<char>(tracks), 0, 96};
+  for (int t = 0; t < tracks; ++t) {
+    std::string events;
+    const std::string name = "Part " + std::to_string(t + 1);
+    events += std::string{0, static_cast<char>(0xFF), 3, static_cast<char>(name.size())} + name;
+    for (int n = 0; n <= t; ++n) {
+      events += std::string{0, static_cast<char>(0x90), static_cast<char>(60 + n), 100};
+      events += std::string{96, static_cast<char>(0x80), static_cast<char>(60 + n), 0};
+    }
+    events += std::string{0, static_cast<char>(0xFF), 0x2F, 0};
+    file += "MTrk" + be32(static_cast<std::uint32_t>(events.size())) + events;
+  }
+  return file;
+}
+
 // A fresh folder for one test under the system's temporary folder, removed with all it holds.
 class TempDir {
  public:
