@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -23,7 +24,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
   constexpr long PLAYING_BLOCKS = 300;
-  constexpr int MOST_BLOCKS = 1000000;
+  constexpr int MOST_BLOCKS = 100000;
   testing::TestHost host;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
@@ -60,7 +61,13 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       events_sent += blocks.events.events.size();
       if (block % 900 == 899) plugin->reset(plugin);
       if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
-      if (link.playing()) ++playing_blocks;
+      if (link.playing()) {
+        ++playing_blocks;
+      } else if (block >= BLOCKS) {
+        // Stopped blocks cost next to nothing: give a busy machine's editor thread time to start
+        // playback again rather than spinning through the run.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
     }
     realtime::mark_audio_thread(false);
     audio_done.store(true, std::memory_order_release);
