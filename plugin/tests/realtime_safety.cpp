@@ -24,7 +24,8 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
   constexpr long PLAYING_BLOCKS = 300;
-  constexpr int MOST_BLOCKS = 100000;
+  // However busy the machine, the editor thread gets this long to start playback.
+  constexpr std::chrono::seconds LONGEST_RUN{60};
   testing::TestHost host;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
@@ -52,7 +53,9 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
     realtime::mark_audio_thread(true);
     testing::TestHost::audio_thread.store(
         std::this_thread::get_id());  // for reset, called outside of process
-    for (; block < MOST_BLOCKS && (block < BLOCKS || playing_blocks < PLAYING_BLOCKS); ++block) {
+    const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
+    for (; (block < BLOCKS || playing_blocks < PLAYING_BLOCKS) && std::chrono::steady_clock::now() < deadline;
+         ++block) {
       const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
       const bool playing = block % 500 < 450;
       const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
