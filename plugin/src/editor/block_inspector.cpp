@@ -18,15 +18,6 @@ constexpr std::string_view NO_OPTION_FITS =
 constexpr float PREVIEW_HEIGHT = 40;
 constexpr float JOIN_COMBO_WIDTH = 170;
 
-void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content) {
-  ImGui::PushFont(fonts[size]);
-  const TerminatedText terminated(content);
-  const float width = ImGui::CalcTextSize(terminated.c_str(), terminated.end()).x;
-  ImGui::PopFont();
-  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, ImGui::GetCursorPosX()));
-  text(fonts, size, color, content);
-}
-
 void draw_role_buttons(Frame& frame, std::size_t index) {
   const Role role = frame.work.blocks[index].role;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));

@@ -128,11 +128,7 @@ void draw_left_panel(Frame& frame) {
   heading(fonts, "MOTIFS");
   const std::string counter = fill("{}/{}", static_cast<std::uint64_t>(frame.work.motifs.size()),
                                    static_cast<std::uint64_t>(MAX_MOTIFS));
-  ImGui::PushFont(fonts[TextSize::Heading]);
-  const float counter_width = ImGui::CalcTextSize(counter.c_str()).x;
-  ImGui::PopFont();
-  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - counter_width, ImGui::GetCursorPosX()));
-  text(fonts, TextSize::Heading, TEXT_DIM, counter);
+  right_aligned_text(fonts, TextSize::Heading, TEXT_DIM, counter);
 
   if (button("Import MIDI\u2026")) frame.requests.import = ImportRequest{std::nullopt, false};
   ImGui::SameLine();

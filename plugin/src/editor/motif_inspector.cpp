@@ -163,10 +163,7 @@ void draw_motif_inspector(Frame& frame, const Motif& shown) {
 void draw_motif_roll(Frame& frame, const Motif& shown) {
   Motif* motif = find_in(frame.work, shown.id);
   if (motif == nullptr) return;
-  std::string upper = motif->name;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  heading(frame.fonts, "MOTIF \u00b7 " + upper);
+  heading(frame.fonts, "MOTIF \u00b7 " + motif->name);  // the heading style writes it in upper case
   ImGui::SameLine();
   text(frame.fonts, TextSize::Help, TEXT_DIM, "Click notes to lock them.");
 

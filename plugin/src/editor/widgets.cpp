@@ -24,6 +24,15 @@ void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_vi
   ImGui::PopFont();
 }
 
+void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content) {
+  ImGui::PushFont(fonts[size]);
+  const TerminatedText terminated(content);
+  const float width = ImGui::CalcTextSize(terminated.c_str(), terminated.end()).x;
+  ImGui::PopFont();
+  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, ImGui::GetCursorPosX()));
+  text(fonts, size, color, content);
+}
+
 void help_text(const Fonts& fonts, std::string_view content, TextSize size) {
   ImGui::PushFont(fonts[size]);
   ImGui::PushStyleColor(ImGuiCol_Text, TEXT_DIM);

@@ -15,6 +15,8 @@ namespace sorto::editor {
 
 // Text at a size and colour on the current line.
 void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
+// Text at the right end of the current row.
+void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
 // Wrapped help text at 12 points in TEXT_DIM.
 void help_text(const Fonts& fonts, std::string_view content, TextSize size = TextSize::Help);
 // Text with extra space after every glyph, drawn glyph by glyph; returns its width.
