@@ -11,8 +11,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns arguments, file names and environment into UTF-16 through the locale's character set.
 export LC_ALL=C.UTF-8
-# Console programs only; no display is needed.
-unset DISPLAY WAYLAND_DISPLAY
+# Console programs need no display; tests of windows set SORTO_WINE_DISPLAY=1 and bring their own
+# (a virtual X display from xvfb-run).
+if [ -z "${SORTO_WINE_DISPLAY:-}" ]; then
+  unset DISPLAY WAYLAND_DISPLAY
+fi
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"

@@ -1,27 +1,14 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "platform_file.hpp"
+#include "win32_headers.hpp"
+#include "win32_text.hpp"
 
 namespace sorto::platform {
 namespace {
 
 constexpr DWORD CHUNK_BYTES = 64 * 1024;
-
-std::string to_utf8(const wchar_t* text, int length) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // The system's message, without the line break (and final period) Windows appends.
 std::string system_text(DWORD error) {
@@ -30,7 +17,7 @@ std::string system_text(DWORD error) {
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text =
-      length > 0 ? to_utf8(buffer, static_cast<int>(length)) : "Error " + std::to_string(error);
+      length > 0 ? utf8_from_wide(std::wstring_view(buffer, length)) : "Error " + std::to_string(error);
   if (buffer != nullptr) LocalFree(buffer);
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
@@ -38,23 +25,6 @@ std::string system_text(DWORD error) {
 }
 
 FileError error_now(FileStage stage) { return FileError{stage, system_text(GetLastError())}; }
-
-// Paths arrive as UTF-8; the wide API takes them without the ANSI code page in between.
-bool to_wide(const std::string& utf8, std::wstring& wide) {
-  if (utf8.empty()) {
-    wide.clear();
-    return true;
-  }
-  if (utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
-  const int length = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (size <= 0) return false;
-  wide.assign(static_cast<std::size_t>(size), L'\0');
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), size) == size;
-}
 
 class Handle {
  public:
@@ -95,7 +65,7 @@ bool write_all(HANDLE file, std::string_view bytes) {
 
 std::variant<std::string, FileError> read_up_to(const std::string& path, std::size_t max_bytes) {
   std::wstring wide;
-  if (!to_wide(path, wide)) return error_now(FileStage::Open);
+  if (!wide_from_utf8(path, wide)) return error_now(FileStage::Open);
   Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return error_now(FileStage::Open);
@@ -117,7 +87,7 @@ std::variant<std::string, FileError> read_up_to(const std::string& path, std::si
 
 std::optional<FileError> create_and_write(const std::string& path, std::string_view bytes) {
   std::wstring wide;
-  if (!to_wide(path, wide)) return error_now(FileStage::Open);
+  if (!wide_from_utf8(path, wide)) return error_now(FileStage::Open);
   Handle file(
       CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return error_now(FileStage::Open);

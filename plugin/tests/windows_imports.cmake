@@ -3,8 +3,8 @@
 # A host loads Sorto.clap on a machine with Windows' own DLLs only, and finds it by clap_entry alone.
 cmake_minimum_required(VERSION 3.25)
 
-# Windows' own DLLs, upper case. The editor will need the windowing, OpenGL, dialog and shell ones.
-set(system_dlls KERNEL32.DLL USER32.DLL GDI32.DLL OPENGL32.DLL COMDLG32.DLL SHELL32.DLL ADVAPI32.DLL
+# Windows' own DLLs, upper case: the windowing, OpenGL, dialog, shell and COM ones serve the editor.
+set(system_dlls KERNEL32.DLL USER32.DLL GDI32.DLL OPENGL32.DLL COMDLG32.DLL SHELL32.DLL OLE32.DLL ADVAPI32.DLL
                 MSVCRT.DLL UCRTBASE.DLL)
 
 function(read_headers binary out_imports out_exports)
