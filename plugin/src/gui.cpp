@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "sorto_plugin.hpp"
@@ -65,14 +66,26 @@ void EditorGui::destroy() {
   watched_fd_.reset();
   shell_.reset();  // the window and its GL context go before the editor they paint
   editor_.reset();
+  window_pixels_.reset();
 }
 
 bool EditorGui::set_scale(double scale) {
-  if (!std::isfinite(scale) || scale <= 0) return false;
-  host_scale_ = std::clamp(scale, MIN_SCALE, MAX_SCALE);
+  if (!std::isfinite(scale)) return false;
+  double factor = scale;
+  // Hosts have been seen passing 100 for 100 %; the two ranges do not overlap.
+  if (scale >= MIN_SCALE * 100 && scale <= MAX_SCALE * 100) {
+    factor = scale / 100;
+    char note[96];
+    std::snprintf(note, sizeof note, "gui set_scale(%g) read as a percentage: scale %g", scale, factor);
+    plugin_.debug_log(note);
+  }
+  if (factor < MIN_SCALE || factor > MAX_SCALE) return false;
+  host_scale_ = factor;
+  window_pixels_.reset();  // the persisted size in points decides the new size in pixels
   if (!is_created()) return true;
-  editor_->set_scale(static_cast<float>(*host_scale_));
-  shell_->set_scale(static_cast<float>(*host_scale_));
+  // Both only take note: the fonts are baked anew and the window repainted at the next frame.
+  editor_->set_scale(static_cast<float>(factor));
+  shell_->set_scale(static_cast<float>(factor));
   if (shell_->is_open()) {
     // The same size in points is a new size in pixels.
     std::uint32_t width = 0;
@@ -111,25 +124,34 @@ EditorWindowState EditorGui::to_points(std::uint32_t width, std::uint32_t height
 bool EditorGui::get_size(std::uint32_t& width, std::uint32_t& height) const {
   if (!is_created()) return false;
   const EditorWindowState size = clamp_editor_window(plugin_.parameters()->editor_window());
+  // The host's own pixels while they still stand for the persisted size (no state load since).
+  if (window_pixels_ && to_points(window_pixels_->width, window_pixels_->height) == size) {
+    width = window_pixels_->width;
+    height = window_pixels_->height;
+    return true;
+  }
   width = to_pixels(size.width);
   height = to_pixels(size.height);
   return true;
 }
 
+// Width and height on their own, each brought into the editor's range and otherwise kept to the
+// pixel, so a host dragging its frame gets the size it drags to.
 bool EditorGui::adjust_size(std::uint32_t& width, std::uint32_t& height) const {
   if (!is_created()) return false;
-  const EditorWindowState size = to_points(width, height);
-  width = to_pixels(size.width);
-  height = to_pixels(size.height);
+  width = std::clamp(width, to_pixels(MIN_EDITOR_WIDTH), to_pixels(MAX_EDITOR_WIDTH));
+  height = std::clamp(height, to_pixels(MIN_EDITOR_HEIGHT), to_pixels(MAX_EDITOR_HEIGHT));
   return true;
 }
 
 bool EditorGui::set_size(std::uint32_t width, std::uint32_t height) {
   if (!is_created()) return false;
-  const EditorWindowState size = to_points(width, height);
-  plugin_.parameters()->set_editor_window(size);
-  const std::uint32_t applied_width = to_pixels(size.width);
-  const std::uint32_t applied_height = to_pixels(size.height);
+  std::uint32_t applied_width = width;
+  std::uint32_t applied_height = height;
+  adjust_size(applied_width, applied_height);
+  plugin_.parameters()->set_editor_window(to_points(applied_width, applied_height));
+  window_pixels_ = PixelSize{applied_width, applied_height};
+  // The shell only takes note; the next frame lays the panels out at the new size.
   shell_->resize(applied_width, applied_height);
   // A size outside the range is not taken as asked; the host learns the real one from get_size.
   return applied_width == width && applied_height == height;

@@ -51,8 +51,15 @@ class EditorGui final : public editor::EditorHost {
   EditorWindowState to_points(std::uint32_t width, std::uint32_t height) const;
   void pump();
 
+  struct PixelSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+
   SortoPlugin& plugin_;
   std::optional<double> host_scale_;
+  // The size the host last set, which whole points at a fractional scale may not give back.
+  std::optional<PixelSize> window_pixels_;
   std::unique_ptr<window::WindowShell> shell_;
   std::unique_ptr<editor::Editor> editor_;
   std::optional<clap::Id> timer_;

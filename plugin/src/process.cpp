@@ -33,28 +33,44 @@ void push_note(const clap::OutputEvents* out, std::uint16_t type, std::uint32_t 
   push(out, note.header);
 }
 
-void push_control_change(const clap::OutputEvents* out, std::uint32_t time, const OutputEvent& event) {
+// A MIDI 1.0 message with the event's bytes as they are: `status` is the message's upper nibble.
+void push_midi(const clap::OutputEvents* out, std::uint8_t status, std::uint32_t time,
+               const OutputEvent& event) {
   clap::EventMidi midi{};
   midi.header = header(sizeof(clap::EventMidi), time, clap::EVENT_MIDI);
   midi.port_index = 0;
-  midi.data[0] = static_cast<std::uint8_t>(0xB0 | (event.channel & 0x0F));
+  midi.data[0] = static_cast<std::uint8_t>(status | (event.channel & 0x0F));
   midi.data[1] = event.data1;
   midi.data[2] = event.data2;
   push(out, midi.header);
 }
 
-void push_batch(const clap::OutputEvents* out, std::uint32_t time, const EventBatch& batch) {
+constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
+constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
+constexpr std::uint8_t MIDI_CONTROL_CHANGE = 0xB0;
+
+void push_batch(const clap::OutputEvents* out, std::uint32_t time, const EventBatch& batch,
+                NoteDialect dialect) {
+  const bool midi_notes = dialect == NoteDialect::Midi;
   for (std::size_t slot = 0; slot < batch.count; ++slot) {
     const OutputEvent& event = batch.events[slot];
     switch (event.kind) {
       case static_cast<std::uint8_t>(EventKind::NoteOff):
-        push_note(out, clap::EVENT_NOTE_OFF, time, event);
+        if (midi_notes) {
+          push_midi(out, MIDI_NOTE_OFF, time, event);
+        } else {
+          push_note(out, clap::EVENT_NOTE_OFF, time, event);
+        }
         break;
       case static_cast<std::uint8_t>(EventKind::ControlChange):
-        push_control_change(out, time, event);
+        push_midi(out, MIDI_CONTROL_CHANGE, time, event);
         break;
       case static_cast<std::uint8_t>(EventKind::NoteOn):
-        push_note(out, clap::EVENT_NOTE_ON, time, event);
+        if (midi_notes) {
+          push_midi(out, MIDI_NOTE_ON, time, event);
+        } else {
+          push_note(out, clap::EVENT_NOTE_ON, time, event);
+        }
         break;
       default:
         break;  // an empty slot
@@ -149,7 +165,7 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   } else {
     for (std::uint32_t i = 0; i < process.frames_count; ++i) {
       const float sample = engine.audio_step(block.tempo, block.midi_output, batch_);
-      push_batch(out, i, batch_);
+      push_batch(out, i, batch_, note_dialect_);
       // The internal voices are muted while the notes go out as MIDI.
       const float heard = block.midi_output ? 0.0f : sample;
       if (first.samples32 != nullptr) {

@@ -1,5 +1,6 @@
 #include "sorto_plugin.hpp"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,18 @@ bool SortoPlugin::init() {
     host_.posix_fd_support = nullptr;
   }
   if (host_.gui != nullptr && host_.gui->request_resize == nullptr) host_.gui = nullptr;
+  host_.note_ports = host_extension<clap::HostNotePorts>(host, clap::EXT_NOTE_PORTS);
+  if (host_.note_ports != nullptr && host_.note_ports->supported_dialects == nullptr)
+    host_.note_ports = nullptr;
   return true;
+}
+
+NoteDialect choose_note_dialect(const HostInterfaces& host) {
+  if (host.note_ports == nullptr) return NoteDialect::Clap;
+  const std::uint32_t dialects = host.note_ports->supported_dialects(host.host);
+  const bool midi_only =
+      (dialects & clap::NOTE_DIALECT_MIDI) != 0 && (dialects & clap::NOTE_DIALECT_CLAP) == 0;
+  return midi_only ? NoteDialect::Midi : NoteDialect::Clap;
 }
 
 bool SortoPlugin::activate(double sample_rate) {
@@ -76,6 +88,9 @@ bool SortoPlugin::activate(double sample_rate) {
   // The reason ("Unsupported sample rate.") goes no further than the failed activation.
   if (!engine_->prepare_player(sample_rate).ok()) return false;
   host_was_playing_ = false;
+  // Asked on the main thread the query needs, never while processing; it holds until the next
+  // activation.
+  note_dialect_ = choose_note_dialect(host_);
   active_.store(true, std::memory_order_release);
   return true;
 }
@@ -183,6 +198,16 @@ bool SortoPlugin::load_state(const clap::IStream& stream) {
 bool SortoPlugin::on_host_main_thread() const {
   if (host_.thread_check != nullptr) return host_.thread_check->is_main_thread(host_.host);
   return std::this_thread::get_id() == main_thread_;
+}
+
+void SortoPlugin::debug_log([[maybe_unused]] const char* message) const {
+#ifndef NDEBUG
+  if (host_.log != nullptr) {
+    host_.log->log(host_.host, clap::LOG_DEBUG, message);
+  } else {
+    std::fprintf(stderr, "Sorto: %s\n", message);
+  }
+#endif
 }
 
 // Debug builds tell the host when it calls a main-thread function from elsewhere.

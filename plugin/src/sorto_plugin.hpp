@@ -30,7 +30,15 @@ struct HostInterfaces {
   const clap::HostTimerSupport* timer_support = nullptr;
   const clap::HostPosixFdSupport* posix_fd_support = nullptr;
   const clap::HostGui* gui = nullptr;
+  const clap::HostNotePorts* note_ports = nullptr;
 };
+
+// How note-ons and note-offs leave the note port: as CLAP note events, or as MIDI 1.0 messages
+// for a host that takes only those. Controller changes are MIDI messages either way.
+enum class NoteDialect : std::uint8_t { Clap, Midi };
+
+// MIDI only when the host's note-ports extension says it takes MIDI but not CLAP note events.
+NoteDialect choose_note_dialect(const HostInterfaces& host);
 
 // The plug-in as the host sees it. Owns the playback engine and the runner of background file
 // operations, so an operation outlives the editor window that started it, and shares the session
@@ -82,6 +90,8 @@ class SortoPlugin {
   const std::shared_ptr<SessionLink>& link() const { return link_; }
   const std::shared_ptr<PluginParameters>& parameters() const { return parameters_; }
   const HostInterfaces& host() const { return host_; }
+  // A note for developers, in debug builds only: the host's log at debug level, or stderr.
+  void debug_log(const char* message) const;
   // The runner of background file operations, for the editor; none before init.
   OperationRunner* operations() const { return operations_.get(); }
 #ifdef SORTO_WITH_EDITOR
@@ -116,6 +126,8 @@ class SortoPlugin {
   // Audio thread only.
   EventBatch batch_;
   bool host_was_playing_ = false;
+  // Chosen in activate on the main thread; only read by the audio thread.
+  NoteDialect note_dialect_ = NoteDialect::Clap;
 
   // Between activate and deactivate; checked by the audio-thread calls in debug builds.
   std::atomic<bool> active_{false};

@@ -119,6 +119,8 @@ TEST(ClapLayout, SizesAndOffsetsMatchTheInterface) {
       SIZE_OF(PluginAudioPorts, 16),
       SIZE_OF(PluginAudioPortsConfig, 24),
       SIZE_OF(PluginNotePorts, 16),
+      SIZE_OF(HostNotePorts, 16),
+      OFFSET_OF(HostNotePorts, rescan, 8),
       SIZE_OF(PluginParams, 48),
       OFFSET_OF(PluginParams, flush, 40),
       SIZE_OF(HostParams, 24),

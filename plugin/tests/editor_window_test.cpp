@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -434,6 +436,92 @@ TEST_F(EditorWindow, ScaleFromTheHostOrTheDesktop) {
   PluginUnderTest sorto(entry());
   EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), 0));
   EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), -2));
+}
+
+// A scale of 0.5 to 4 is taken as given and one of 50 to 400 as a percentage; anything else is
+// refused and the scale in use stays.
+TEST_F(EditorWindow, HostScaleIsAFactorOrAPercentage) {
+  window_.set_screen_resources("");
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.gui->create(sorto.plugin(), clap::WINDOW_API_X11, false));
+  struct Case {
+    double scale;
+    std::uint32_t width, height;
+  };
+  const Case taken[] = {{0.5, 550, 425},  {4, 4400, 3400},   {1.25, 1375, 1063}, {50, 550, 425},
+                        {100, 1100, 850}, {150, 1650, 1275}, {400, 4400, 3400}};
+  for (const Case& c : taken) {
+    EXPECT_TRUE(sorto.gui->set_scale(sorto.plugin(), c.scale)) << c.scale;
+    EXPECT_EQ(size_of(sorto).width, c.width) << c.scale;
+    EXPECT_EQ(size_of(sorto).height, c.height) << c.scale;
+  }
+  ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), 2));
+  const double refused[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 0,    -1,    -100,
+                            0.49,         4.01,     10,        49.9, 400.5, 1e12};
+  for (const double scale : refused) {
+    EXPECT_FALSE(sorto.gui->set_scale(sorto.plugin(), scale)) << scale;
+    EXPECT_EQ(size_of(sorto).width, 2200u) << scale;
+    EXPECT_EQ(size_of(sorto).height, 1700u) << scale;
+  }
+#ifndef NDEBUG
+  const std::vector<std::string>& log = sorto.host.log;
+  EXPECT_NE(std::find(log.begin(), log.end(), "gui set_scale(150) read as a percentage: scale 1.5"),
+            log.end());
+#endif
+  sorto.close_editor();
+}
+
+// Some hosts resize only from their side: the user drags the host's frame, the host asks
+// adjust_size, sets what it got and sizes its own window, and never honours request_resize.
+TEST_F(EditorWindow, FollowsAHostThatResizesFromItsSide) {
+  PluginUnderTest sorto(entry());
+  const clap::PluginGui& gui = *sorto.gui;
+  const clap::Plugin* plugin = sorto.plugin();
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, 200);
+  struct Drag {
+    std::uint32_t width, height, adjusted_width, adjusted_height;
+  };
+  const Drag drags[] = {
+      {1500, 700, 1500, 700}, {800, 1000, 900, 1000}, {1251, 500, 1251, 640}, {901, 641, 901, 641}};
+  for (const Drag& d : drags) {
+    std::uint32_t width = d.width;
+    std::uint32_t height = d.height;
+    ASSERT_TRUE(gui.adjust_size(plugin, &width, &height));
+    EXPECT_EQ(width, d.adjusted_width) << d.width << "x" << d.height;
+    EXPECT_EQ(height, d.adjusted_height) << d.width << "x" << d.height;
+    EXPECT_TRUE(gui.set_size(plugin, width, height));
+    window_.resize(static_cast<int>(width), static_cast<int>(height));
+    run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+    EXPECT_EQ(size_of(sorto).width, width);
+    EXPECT_EQ(size_of(sorto).height, height);
+
+    // Laid out for the new size: the header at the top left, the status line at the bottom and
+    // the welcome screen's button in the middle of the central area.
+    const Image image = window_.capture();
+    ASSERT_EQ(image.width, static_cast<int>(width));
+    ASSERT_EQ(image.height, static_cast<int>(height));
+    expect_accent_mark(image);
+    EXPECT_GT(count_near(image, TEXT_DIM, TEXT_TOLERANCE, status_area(image)), 20) << width << "x" << height;
+    const auto button = find_demo_button(image);
+    ASSERT_TRUE(button) << width << "x" << height;
+    const Box central = central_area(image);
+    EXPECT_NEAR((button->left + button->right) / 2, (central.left + central.right) / 2, 120);
+  }
+  EXPECT_EQ(sorto.host.resize_requests, 0);
+  EXPECT_NE(sorto.instance->save()->find(R"({\"size\":[901,641]})"), std::string::npos);
+
+  // At a fractional scale the host still gets the pixels it drags to.
+  ASSERT_TRUE(gui.set_scale(plugin, 1.5));
+  std::uint32_t width = 1501;
+  std::uint32_t height = 1001;
+  ASSERT_TRUE(gui.adjust_size(plugin, &width, &height));
+  EXPECT_EQ(width, 1501u);
+  EXPECT_EQ(height, 1001u);
+  EXPECT_TRUE(gui.set_size(plugin, width, height));
+  EXPECT_EQ(size_of(sorto).width, 1501u);
+  EXPECT_EQ(size_of(sorto).height, 1001u);
+  sorto.close_editor();
 }
 
 std::size_t open_descriptors() {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,15 @@ Phrase sixteenths() {
   for (Tick i = 0; i < 16; ++i)
     phrase.notes.push_back(Note{i * 240, 240, static_cast<std::uint8_t>(60 + i), 90});
   return phrase;
+}
+
+// Controller 74 rising from 10 to 120 through the role's notes, resting at 64.
+void sweep_controller_74(VoiceProfile& voice) {
+  ControllerCurve& curve = voice.controller;
+  curve.enabled = true;
+  curve.cc = 74;
+  curve.rest = 64;
+  curve.points = {CurvePoint{0, 10}, CurvePoint{1000, 120}};
 }
 
 class PluginTest : public ::testing::Test {
@@ -175,13 +185,7 @@ TEST_F(PluginTest, AudioThreadCallsAreCheckedInDebugBuilds) {
 
 TEST_F(PluginTest, MidiAuditionSendsNoteEventsAndControllerChangesInSilence) {
   ASSERT_TRUE(instance_->activate(RATE));
-  edit([](Current& session) {
-    ControllerCurve& curve = session.performance.voices[0].controller;
-    curve.enabled = true;
-    curve.cc = 74;
-    curve.rest = 64;
-    curve.points = {CurvePoint{0, 10}, CurvePoint{1000, 120}};
-  });
+  edit([](Current& session) { sweep_controller_74(session.performance.voices[0]); });
   audition(Audition::Midi, sixteenths());
 
   std::vector<RecordedEvent> sent;
@@ -287,6 +291,131 @@ TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
 INSTANTIATE_TEST_SUITE_P(HostTransportAndReset, StopMidNote,
                          ::testing::Values(StopCase{"HostTransportStops", false}, StopCase{"Reset", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One event as text, every field a host reads for its type, so streams compare readably.
+std::string describe(const RecordedEvent& event) {
+  std::string text = "type " + std::to_string(event.type) + " at " + std::to_string(event.time) + " size " +
+                     std::to_string(event.size) + " port " + std::to_string(event.port_index);
+  if (event.type == clap::EVENT_MIDI) {
+    for (const std::uint8_t byte : event.midi) text += " " + std::to_string(byte);
+  } else {
+    text += " id " + std::to_string(event.note_id) + " channel " + std::to_string(event.channel) + " key " +
+            std::to_string(event.key) + " velocity " + std::to_string(event.velocity);
+  }
+  return text;
+}
+
+std::vector<std::string> describe(const std::vector<RecordedEvent>& events) {
+  std::vector<std::string> texts;
+  for (const RecordedEvent& event : events) texts.push_back(describe(event));
+  return texts;
+}
+
+// The stream a MIDI-only host must get: every note event as its MIDI 1.0 message, written out
+// here from the note event's own fields, everything else as it was.
+std::vector<RecordedEvent> as_midi_notes(std::vector<RecordedEvent> events) {
+  for (RecordedEvent& event : events) {
+    if (event.type != clap::EVENT_NOTE_ON && event.type != clap::EVENT_NOTE_OFF) continue;
+    RecordedEvent midi;
+    midi.type = clap::EVENT_MIDI;
+    midi.time = event.time;
+    midi.size = sizeof(clap::EventMidi);
+    midi.port_index = event.port_index;
+    midi.midi[0] =
+        static_cast<std::uint8_t>((event.type == clap::EVENT_NOTE_ON ? 0x90 : 0x80) | event.channel);
+    midi.midi[1] = static_cast<std::uint8_t>(event.key);
+    midi.midi[2] = static_cast<std::uint8_t>(std::lround(event.velocity * 127.0));
+    event = midi;
+  }
+  return events;
+}
+
+class NoteDialects : public PluginTest {
+ protected:
+  // The whole output of a bar of sixteenths on channel 6 with a controller curve, stopped by the
+  // host transport in the middle of a note, from an instance made for a host that answers the
+  // note-ports query with `dialects` (none: no extension).
+  std::vector<RecordedEvent> stream(std::optional<std::uint32_t> dialects) {
+    host_.note_dialects = dialects;
+    create();
+    EXPECT_TRUE(instance_->activate(RATE));
+    edit([](Current& session) {
+      session.performance.voices[0].channel = 5;
+      sweep_controller_74(session.performance.voices[0]);
+    });
+    audition(Audition::Midi, sixteenths());
+    std::vector<RecordedEvent> sent;
+    // A bar at 140 BPM is 161 blocks and its last note starts in block 151: the stop cuts it.
+    for (int block = 0; block < 160; ++block) {
+      EXPECT_EQ(run(512, Transport{block < 157, std::nullopt}), clap::PROCESS_CONTINUE);
+      sent.insert(sent.end(), events().begin(), events().end());
+    }
+    return sent;
+  }
+};
+
+TEST_F(NoteDialects, NotesBecomeMidiMessagesOnlyForAHostThatTakesNoNoteEvents) {
+  const std::vector<RecordedEvent> note_events = stream(std::nullopt);
+  const auto ons = testing::of_type(note_events, clap::EVENT_NOTE_ON);
+  const auto offs = testing::of_type(note_events, clap::EVENT_NOTE_OFF);
+  ASSERT_EQ(ons.size(), 16u);
+  ASSERT_EQ(offs.size(), 16u);  // the last one from the stop
+  ASSERT_FALSE(testing::of_type(note_events, clap::EVENT_MIDI).empty());
+  const std::vector<RecordedEvent> midi_notes = as_midi_notes(note_events);
+
+  struct Case {
+    const char* host;
+    std::optional<std::uint32_t> dialects;
+    bool midi;
+  };
+  const Case cases[] = {
+      {"both dialects", clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI, false},
+      {"note events only", clap::NOTE_DIALECT_CLAP, false},
+      {"MIDI only", clap::NOTE_DIALECT_MIDI, true},
+      {"MIDI and MIDI 2", clap::NOTE_DIALECT_MIDI | clap::NOTE_DIALECT_MIDI2, true},
+      {"no dialect at all", 0u, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(stream(c.dialects)), describe(c.midi ? midi_notes : note_events)) << c.host;
+  }
+
+  // The velocity byte is the compiled one, not a rounding of the note event's fraction.
+  const std::vector<RecordedEvent> midi = stream(clap::NOTE_DIALECT_MIDI);
+  int note_ons = 0;
+  for (const RecordedEvent& event : midi) {
+    if (event.midi[0] == 0x95) {
+      ++note_ons;
+      EXPECT_EQ(event.midi[2], 90);
+    }
+  }
+  EXPECT_EQ(note_ons, 16);
+}
+
+// The host's answer is read at each activation and at no other time.
+TEST_F(NoteDialects, EachActivationAsksTheHostAgain) {
+  // How the note-on of a one-note audition left: as a note event or as a MIDI message.
+  const auto note_on_type = [this] {
+    audition(Audition::Midi, one_note(64));
+    run(64);
+    for (const RecordedEvent& event : events()) {
+      if (event.type == clap::EVENT_NOTE_ON || (event.type == clap::EVENT_MIDI && event.midi[0] == 0x90))
+        return event.type;
+    }
+    return std::uint16_t{0xFFFF};
+  };
+  host_.note_dialects = clap::NOTE_DIALECT_MIDI;
+  create();
+  ASSERT_TRUE(instance_->activate(RATE));
+  EXPECT_EQ(note_on_type(), clap::EVENT_MIDI);
+  host_.note_dialects = clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI;
+  EXPECT_EQ(note_on_type(), clap::EVENT_MIDI);  // not before the next activation
+  instance_->deactivate();
+  ASSERT_TRUE(instance_->activate(RATE));
+  EXPECT_EQ(note_on_type(), clap::EVENT_NOTE_ON);
+  host_.note_dialects = clap::NOTE_DIALECT_MIDI;
+  ASSERT_TRUE(instance_->activate(RATE));  // deactivates first
+  EXPECT_EQ(note_on_type(), clap::EVENT_MIDI);
+}
 
 // Starting the host transport never starts playback; only the editor does.
 TEST_F(PluginTest, HostTransportAloneNeverPlays) {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "editor_driver.hpp"
 #include "realtime_counters.hpp"
@@ -18,15 +20,37 @@
 namespace sorto {
 namespace {
 
+struct HostCase {
+  const char* name;
+  std::uint32_t note_dialects;  // the host's answer to the note-ports query
+  bool midi_notes;              // whether the notes must go out as MIDI messages
+};
+
+class PluginRealtimeSafety : public ::testing::TestWithParam<HostCase> {};
+
+struct NotesSent {
+  std::size_t note_events = 0;
+  std::size_t midi_note_ons = 0;
+};
+
+void count_notes(const std::vector<testing::RecordedEvent>& events, NotesSent& sent) {
+  for (const testing::RecordedEvent& event : events) {
+    if (event.type == clap::EVENT_NOTE_ON || event.type == clap::EVENT_NOTE_OFF) ++sent.note_events;
+    if (event.type == clap::EVENT_MIDI && (event.midi[0] & 0xF0) == 0x90) ++sent.midi_note_ons;
+  }
+}
+
 // The editor publishes, switches, stops, commits and announces while the host's audio thread
-// calls process with changing block sizes and transports, and now and then reset.
-TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
+// calls process with changing block sizes and transports, and now and then reset; the notes go
+// out as note events or, for a host that takes only MIDI, as MIDI messages.
+TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
   constexpr long PLAYING_BLOCKS = 300;
   // However busy the machine, the editor thread gets this long to start playback.
   constexpr std::chrono::seconds LONGEST_RUN{60};
   testing::TestHost host;
+  host.note_dialects = GetParam().note_dialects;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
   const clap::Plugin* plugin = instance.plugin;
@@ -47,6 +71,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   int block = 0;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
+  NotesSent notes;
 
   realtime::take_counts();
   std::thread audio([&] {
@@ -62,6 +87,7 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       (void)blocks.run(plugin, frames,
                        block % 50 == 49 ? std::nullopt : std::optional(testing::Transport{playing, tempo}));
       events_sent += blocks.events.events.size();
+      count_notes(blocks.events.events, notes);
       if (block % 900 == 899) plugin->reset(plugin);
       if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
       if (link.playing()) {
@@ -86,11 +112,25 @@ TEST(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
   EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
-  EXPECT_GT(events_sent, 0u);
+  if (GetParam().midi_notes) {
+    EXPECT_EQ(notes.note_events, 0u);
+    EXPECT_GT(notes.midi_note_ons, 0u);
+  } else {
+    EXPECT_GT(notes.note_events, 0u);
+    EXPECT_EQ(notes.midi_note_ons, 0u);
+  }
   std::printf(
-      "audio thread: %ld allocations, %ld frees, %ld lock calls; %ld of %d blocks playing, %zu events\n",
-      counts.allocations, counts.frees, counts.locks, playing_blocks, block, events_sent);
+      "audio thread: %ld allocations, %ld frees, %ld lock calls; %ld of %d blocks playing, %zu events, %zu "
+      "note events, %zu MIDI note-ons\n",
+      counts.allocations, counts.frees, counts.locks, playing_blocks, block, events_sent, notes.note_events,
+      notes.midi_note_ons);
 }
+
+INSTANTIATE_TEST_SUITE_P(NoteDialects, PluginRealtimeSafety,
+                         ::testing::Values(HostCase{"NoteEvents",
+                                                    clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI, false},
+                                           HostCase{"MidiOnly", clap::NOTE_DIALECT_MIDI, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sorto

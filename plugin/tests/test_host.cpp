@@ -130,6 +130,11 @@ bool unregister_fd(const clap::Host* host, int fd) {
   return static_cast<TestHost*>(host->host_data)->fds.erase(fd) == 1;
 }
 
+std::uint32_t note_ports_supported_dialects(const clap::Host* host) {
+  return static_cast<TestHost*>(host->host_data)->note_dialects.value_or(0);
+}
+void note_ports_rescan(const clap::Host*, std::uint32_t) {}
+
 void gui_resize_hints_changed(const clap::Host*) {}
 bool gui_request_resize(const clap::Host* host, std::uint32_t, std::uint32_t) {
   ++static_cast<TestHost*>(host->host_data)->resize_requests;
@@ -144,6 +149,7 @@ constexpr clap::HostLog HOST_LOG = {log_message};
 constexpr clap::HostThreadCheck HOST_THREAD_CHECK = {is_main_thread, is_audio_thread};
 constexpr clap::HostTimerSupport HOST_TIMER_SUPPORT = {register_timer, unregister_timer};
 constexpr clap::HostPosixFdSupport HOST_POSIX_FD_SUPPORT = {register_fd, modify_fd, unregister_fd};
+constexpr clap::HostNotePorts HOST_NOTE_PORTS = {note_ports_supported_dialects, note_ports_rescan};
 constexpr clap::HostGui HOST_GUI = {gui_resize_hints_changed, gui_request_resize, gui_request, gui_request,
                                     gui_closed};
 
@@ -163,6 +169,7 @@ const void* TestHost::get_extension(const clap::Host* host, const char* id) {
   if (name == clap::EXT_TIMER_SUPPORT && self.offer_timer_support) return &HOST_TIMER_SUPPORT;
   if (name == clap::EXT_POSIX_FD_SUPPORT && self.offer_posix_fd_support) return &HOST_POSIX_FD_SUPPORT;
   if (name == clap::EXT_GUI) return &HOST_GUI;
+  if (name == clap::EXT_NOTE_PORTS && self.note_dialects) return &HOST_NOTE_PORTS;
   return nullptr;
 }
 

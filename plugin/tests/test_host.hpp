@@ -78,6 +78,8 @@ class TestHost {
   bool offer_thread_check = true;
   bool offer_timer_support = true;
   bool offer_posix_fd_support = true;
+  // The note-ports extension, offered when set, answers supported_dialects with these bits.
+  std::optional<std::uint32_t> note_dialects;
 
   std::thread::id main_thread = std::this_thread::get_id();
   std::atomic<int> flush_requests{0};

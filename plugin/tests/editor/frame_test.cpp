@@ -320,6 +320,22 @@ TEST(EditorFrame, BusyDisablesTheWindowAndKeepsTheActiveFrameRate) {
   EXPECT_FALSE(driver.state().current_audition.has_value());
 }
 
+// The host may set a scale at any time, inside a frame of its own; the fonts are baked anew
+// only when the next frame begins.
+TEST(EditorFrame, ANewScaleBakesTheFontsAtTheNextFrame) {
+  EditorDriver driver;
+  driver.frame();
+  (void)driver.editor().take_fonts_changed();
+  driver.editor().set_scale(2);
+  EXPECT_FALSE(driver.editor().take_fonts_changed());
+  EXPECT_EQ(driver.editor().scale(), 2.0f);
+  driver.frame();
+  EXPECT_TRUE(driver.editor().take_fonts_changed());
+  driver.editor().set_scale(2);  // the same scale again: nothing to bake
+  driver.frame();
+  EXPECT_FALSE(driver.editor().take_fonts_changed());
+}
+
 TEST(EditorFrame, AnIdleFrameDrawsTheSamePicture) {
   EditorDriver driver;
   driver.install(demo());

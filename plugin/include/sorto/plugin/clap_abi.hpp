@@ -281,6 +281,15 @@ struct PluginNotePorts {
   bool (*get)(const Plugin* plugin, std::uint32_t index, bool is_input, NotePortInfo* info);
 };
 
+inline constexpr std::uint32_t NOTE_PORTS_RESCAN_ALL = 1u << 0;
+inline constexpr std::uint32_t NOTE_PORTS_RESCAN_NAMES = 1u << 1;
+
+struct HostNotePorts {
+  // The NOTE_DIALECT_ bits the host can take on a plug-in's note ports.
+  std::uint32_t (*supported_dialects)(const Host* host);
+  void (*rescan)(const Host* host, std::uint32_t flags);
+};
+
 // Parameters.
 inline constexpr const char* EXT_PARAMS = "clap.params";
 
