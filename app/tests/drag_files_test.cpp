@@ -101,7 +101,8 @@ TEST(DragFileWriterTest, WritesIntoTheDragFolderOnItsThreadAndClearsOldFiles) {
   ASSERT_TRUE(folder.ok()) << folder.error();
   const std::string old_file = (fs::path(*folder) / "stale drag file.mid").string();
   std::ofstream(fs::path(old_file), std::ios::binary) << "old";
-  fs::last_write_time(old_file, fs::file_time_type::clock::now() - DRAG_FILE_LIFETIME - std::chrono::hours(1));
+  fs::last_write_time(old_file,
+                      fs::file_time_type::clock::now() - DRAG_FILE_LIFETIME - std::chrono::hours(1));
 
   DragFileWriter writer;
   EXPECT_FALSE(writer.take().has_value());

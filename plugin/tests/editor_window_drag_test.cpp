@@ -42,7 +42,8 @@ class DropTarget {
                                 (refuse ? " --refuse" : "");
     pipe_ = popen(command.c_str(), "r");
     char line[64] = {};
-    ready_ = pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "ready\n";
+    ready_ =
+        pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "ready\n";
   }
   ~DropTarget() {
     if (pipe_ != nullptr) pclose(pipe_);
@@ -113,7 +114,8 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
   // What `sorto demo` exports for the story of the demo.
   std::string demo_story() {
     const std::string folder = path("demo");
-    const std::string command = std::string("\"") + SORTO_TOOL_PATH + "\" demo --out \"" + folder + "\" > /dev/null";
+    const std::string command =
+        std::string("\"") + SORTO_TOOL_PATH + "\" demo --out \"" + folder + "\" > /dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return folder + "/demo-story.mid";
   }

@@ -157,8 +157,8 @@ void HostWindow::release(unsigned int button) {
 }
 
 bool HostWindow::pointer_is_free() {
-  const int grabbed = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask, GrabModeAsync,
-                                   GrabModeAsync, None, None, CurrentTime);
+  const int grabbed = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (grabbed == GrabSuccess) XUngrabPointer(display_, CurrentTime);
   XSync(display_, False);
   return grabbed == GrabSuccess;

@@ -110,7 +110,8 @@ struct Target {
     }
     offered_uri_list = false;
     for (const Atom type : types) offered_uri_list = offered_uri_list || type == uri_list;
-    std::fprintf(stderr, "drop target: enter, version %ld, %zu types\n", message.data.l[1] >> 24, types.size());
+    std::fprintf(stderr, "drop target: enter, version %ld, %zu types\n", message.data.l[1] >> 24,
+                 types.size());
   }
 };
 
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
   attributes.override_redirect = True;  // exactly where asked, with or without a window manager
   attributes.background_pixel = 0x336699;
   attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
-  target.window = XCreateWindow(display, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]), SIZE,
-                                SIZE, 0, CopyFromParent, InputOutput, CopyFromParent,
+  target.window = XCreateWindow(display, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]),
+                                SIZE, SIZE, 0, CopyFromParent, InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
   const auto intern = [display](const char* name) { return XInternAtom(display, name, False); };
   target.uri_list = intern("text/uri-list");
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
                   reinterpret_cast<const unsigned char*>(&version), 1);
   XMapRaised(display, target.window);
   XSync(display, False);
-  for (XEvent event; XWindowEvent(display, target.window, StructureNotifyMask, &event), event.type != MapNotify;) {
+  for (XEvent event;
+       XWindowEvent(display, target.window, StructureNotifyMask, &event), event.type != MapNotify;) {
   }
   std::printf("ready\n");
   std::fflush(stdout);
@@ -178,7 +180,8 @@ int main(int argc, char** argv) {
       const std::string path = path_of_uri_list(list);
       const bool same = !path.empty() && read_bytes(path) == expected;
       target.send(target.finished, same ? 1 : 0, same ? static_cast<long>(target.copy) : 0, 0, 0);
-      std::fprintf(stderr, "drop target: got \"%s\", %s\n", list.c_str(), same ? "the expected bytes" : "NOT the expected bytes");
+      std::fprintf(stderr, "drop target: got \"%s\", %s\n", list.c_str(),
+                   same ? "the expected bytes" : "NOT the expected bytes");
       XCloseDisplay(display);
       return same ? 0 : 1;
     }

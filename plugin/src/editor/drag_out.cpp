@@ -16,7 +16,7 @@ namespace {
 
 constexpr int GRIP_COLUMNS = 2;
 constexpr int GRIP_ROWS = 3;
-constexpr float GRIP_PITCH = 4;  // between dot centres
+constexpr float GRIP_PITCH = 4;   // between dot centres
 constexpr float GRIP_DOT = 1.2f;  // radius
 constexpr float GRIP_GAP = 7;     // from the grip to the label
 

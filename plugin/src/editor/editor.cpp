@@ -262,7 +262,8 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   output.draw_data = ImGui::GetDrawData();
   output.draw_hash = hash_draw_data(*output.draw_data);
   // A file being written is looked for again soon: the drag waits for it.
-  output.next_frame_ms = drag_writing_ ? std::min(outcome.next_frame_ms, FRAME_MS_ACTIVE) : outcome.next_frame_ms;
+  output.next_frame_ms =
+      drag_writing_ ? std::min(outcome.next_frame_ms, FRAME_MS_ACTIVE) : outcome.next_frame_ms;
   ImGui::SetCurrentContext(previous);
   return output;
 }

@@ -65,7 +65,7 @@ struct Frame {
 
 struct FrameOutcome {
   double next_frame_ms = FRAME_MS_IDLE;
-  bool session_changed = false;  // the committed session's revision moved during the frame
+  bool session_changed = false;     // the committed session's revision moved during the frame
   std::optional<DragRequest> drag;  // for the editor's writer: no file work inside a frame
 };
 

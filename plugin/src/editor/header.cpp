@@ -4,8 +4,8 @@
 
 #include "editor/drag_out.hpp"
 #include "editor/panels.hpp"
-#include "sorto/render.hpp"
 #include "editor/widgets.hpp"
+#include "sorto/render.hpp"
 
 namespace sorto::editor {
 namespace {

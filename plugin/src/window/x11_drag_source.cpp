@@ -74,8 +74,8 @@ bool X11DragSource::start(const std::string& path, Time time) {
   if (stage_ != Stage::Idle) finish();
   if (cursor_ == 0) cursor_ = XCreateFontCursor(display_, XC_hand2);
   constexpr unsigned int POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-  if (XGrabPointer(display_, window_, False, POINTER_EVENTS, GrabModeAsync, GrabModeAsync, None, cursor_, time) !=
-      GrabSuccess) {
+  if (XGrabPointer(display_, window_, False, POINTER_EVENTS, GrabModeAsync, GrabModeAsync, None, cursor_,
+                   time) != GrabSuccess) {
     return false;
   }
   // The person may have let go while the file was written: then there is nothing to drag.
@@ -197,8 +197,8 @@ void X11DragSource::move_to(int x_root, int y_root, Time time) {
     target_ = found;
     if (!target_) return;
     // Four types, more than the message holds: bit 0 sends the target to XdndTypeList.
-    send(atoms_.enter, (static_cast<long>(target_->version) << 24) | 1,
-         static_cast<long>(atoms_.uri_list), static_cast<long>(atoms_.plain_utf8), static_cast<long>(atoms_.plain));
+    send(atoms_.enter, (static_cast<long>(target_->version) << 24) | 1, static_cast<long>(atoms_.uri_list),
+         static_cast<long>(atoms_.plain_utf8), static_cast<long>(atoms_.plain));
   }
   if (status_pending_) {
     position_pending_ = true;
@@ -315,7 +315,8 @@ X11DragSource::Step X11DragSource::handle(const XEvent& event) {
       return Step{true, std::nullopt};
     }
     if (event.xclient.message_type == atoms_.finished) {
-      if (stage_ == Stage::AwaitingFinish && target_ && static_cast<Window>(event.xclient.data.l[0]) == target_->window)
+      if (stage_ == Stage::AwaitingFinish && target_ &&
+          static_cast<Window>(event.xclient.data.l[0]) == target_->window)
         finish();
       return Step{true, std::nullopt};
     }

@@ -1,5 +1,7 @@
 // Dragging MIDI out of the editor, without a window: when a press becomes a drag, which file it
 // writes and with which bytes, and what it leaves alone.
+#include "editor/drag_out.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +12,6 @@
 #include <string>
 #include <thread>
 
-#include "editor/drag_out.hpp"
 #include "editor_driver.hpp"
 #include "sorto/midi/writer.hpp"
 #include "sorto/session_json.hpp"
@@ -75,8 +76,8 @@ std::string tool_export(const Current& session, const std::string& folder) {
   const std::string session_path = folder + "/session.json";
   const std::string midi_path = folder + "/exported.mid";
   std::ofstream(session_path, std::ios::binary) << *encode_session(session);
-  const std::string command =
-      std::string("\"") + SORTO_TOOL_PATH + "\" export \"" + session_path + "\" --out \"" + midi_path + "\" > /dev/null";
+  const std::string command = std::string("\"") + SORTO_TOOL_PATH + "\" export \"" + session_path +
+                              "\" --out \"" + midi_path + "\" > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return sorto::testing::read_file(midi_path);
 }
