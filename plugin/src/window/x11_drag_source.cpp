@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstring>
+
+#include "window/file_uri.hpp"
 
 namespace sorto::window {
 namespace {
@@ -19,27 +19,7 @@ constexpr int MAX_DEPTH = 64;      // of the window tree walked under the pointe
 constexpr std::chrono::seconds STATUS_WAIT{2};
 constexpr std::chrono::seconds FINISH_WAIT{10};
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~' || c == '/';
-}
-
 }  // namespace
-
-std::string file_uri(std::string_view path) {
-  std::string uri = "file://";
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (unreserved(byte)) {
-      uri += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-      uri += escaped;
-    }
-  }
-  return uri;
-}
 
 X11DragSource::X11DragSource(Display* display, Window window)
     : display_(display), window_(window), root_(DefaultRootWindow(display)) {

@@ -5,13 +5,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace sorto::window {
-
-// A file:// URI for an absolute path: every byte but the unreserved characters and '/' is
-// percent-escaped (UTF-8 names as their bytes).
-std::string file_uri(std::string_view path);
 
 // The drag of one file out of our window to another X client, by the XDND protocol (version 5,
 // or the target's when older): the pointer is grabbed on our window, the target is the XdndAware

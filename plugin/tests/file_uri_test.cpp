@@ -1,5 +1,5 @@
 // The URI a drag out of the X11 window offers: what a drop target decodes back to the path.
-#include "window/x11_drag_source.hpp"
+#include "window/file_uri.hpp"
 
 #include <gtest/gtest.h>
 
