@@ -36,10 +36,10 @@ constexpr int TARGET_TOP = 100;
 // The drop target program, running until the drag ends for it.
 class DropTarget {
  public:
-  DropTarget(const std::string& expected, bool refuse) {
+  // `mode`: "" accepts, "--refuse" refuses, "--proxy" accepts through an XdndProxy window.
+  DropTarget(const std::string& expected, const std::string& mode) {
     const std::string command = std::string("\"") + SORTO_DROP_TARGET_PATH + "\" \"" + expected + "\" " +
-                                std::to_string(TARGET_LEFT) + " " + std::to_string(TARGET_TOP) +
-                                (refuse ? " --refuse" : "");
+                                std::to_string(TARGET_LEFT) + " " + std::to_string(TARGET_TOP) + " " + mode;
     pipe_ = popen(command.c_str(), "r");
     char line[64] = {};
     ready_ =
@@ -125,20 +125,24 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
   PluginUnderTest sorto_{*testing::sorto_entry(SORTO_CLAP_PATH)};
 };
 
-TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExports) {
-  DropTarget target(demo_story(), false);
-  ASSERT_TRUE(target.ready());
-  drag_to_the_target();
-  window_.release();
-  run(2 * STEP_MS);
-  EXPECT_EQ(target.exit_status(), 0) << "the drop target did not get the exported story";
+TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExportsAlsoThroughAProxy) {
+  const std::string story = demo_story();
+  for (const std::string mode : {"", "--proxy"}) {
+    SCOPED_TRACE(mode);
+    DropTarget target(story, mode);
+    ASSERT_TRUE(target.ready());
+    drag_to_the_target();
+    window_.release();
+    run(2 * STEP_MS);
+    EXPECT_EQ(target.exit_status(), 0) << "the drop target did not get the exported story";
+  }
   expect_free_and_usable();
 }
 
 TEST_F(DragOutOfTheWindow, EscapeCancelsAndARefusingTargetEndsTheDragCleanly) {
   const std::string story = demo_story();
   {
-    DropTarget target(story, false);
+    DropTarget target(story, "");
     ASSERT_TRUE(target.ready());
     drag_to_the_target();
     window_.tap_key("Escape");
@@ -149,7 +153,7 @@ TEST_F(DragOutOfTheWindow, EscapeCancelsAndARefusingTargetEndsTheDragCleanly) {
     run();
   }
   {
-    DropTarget target(story, true);
+    DropTarget target(story, "--refuse");
     ASSERT_TRUE(target.ready());
     drag_to_the_target();
     window_.release();

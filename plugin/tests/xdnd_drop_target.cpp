@@ -1,7 +1,8 @@
 // A drop target of our own for the drag tests, in plain Xlib: a top-level XdndAware window that
 // accepts text/uri-list (or, with --refuse, nothing), converts the selection at the drop, reads
-// the file the URI names and compares its bytes with an expected file.
-//   xdnd_drop_target EXPECTED LEFT TOP [--refuse]
+// the file the URI names and compares its bytes with an expected file. With --proxy the window
+// itself is not XdndAware but names a hidden XdndProxy window that is, as some toolkits do.
+//   xdnd_drop_target EXPECTED LEFT TOP [--refuse | --proxy]
 // Prints "ready" once its window is on the screen. Exit status: 0 the dropped file matched, 1 it
 // did not (or could not be read), 2 nothing happened in time, 3 the drag left without a drop.
 #include <X11/Xatom.h>
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int SIZE = 300;
-constexpr auto GIVE_UP = std::chrono::seconds(60);
+constexpr auto GIVE_UP = std::chrono::seconds(30);
 
 std::string read_bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -119,12 +120,13 @@ struct Target {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: xdnd_drop_target EXPECTED LEFT TOP [--refuse]\n");
+    std::fprintf(stderr, "usage: xdnd_drop_target EXPECTED LEFT TOP [--refuse | --proxy]\n");
     return 64;
   }
   const std::string expected = read_bytes(argv[1]);
   Target target;
   target.refuse = argc > 4 && std::strcmp(argv[4], "--refuse") == 0;
+  const bool proxied = argc > 4 && std::strcmp(argv[4], "--proxy") == 0;
   target.display = XOpenDisplay(nullptr);
   if (target.display == nullptr) return 64;
   Display* display = target.display;
@@ -144,7 +146,17 @@ int main(int argc, char** argv) {
   target.copy = intern("XdndActionCopy");
   target.drop_property = intern("SORTO_TEST_DROP");
   const long version = 5;
-  XChangeProperty(display, target.window, intern("XdndAware"), XA_ATOM, 32, PropModeReplace,
+  Window aware = target.window;
+  if (proxied) {
+    aware = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);  // never mapped
+    const long proxy = static_cast<long>(aware);
+    const Atom proxy_atom = intern("XdndProxy");
+    XChangeProperty(display, target.window, proxy_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&proxy), 1);
+    XChangeProperty(display, aware, proxy_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&proxy), 1);
+  }
+  XChangeProperty(display, aware, intern("XdndAware"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&version), 1);
   XMapRaised(display, target.window);
   XSync(display, False);

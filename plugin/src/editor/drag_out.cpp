@@ -53,10 +53,8 @@ std::string option_drag_stem(Role role, std::size_t number) {
 
 std::string motif_drag_stem(std::string_view motif_name) { return fill("Sorto motif {}", motif_name); }
 
-float drag_handle_width() {
-  return ImGui::GetStyle().FramePadding.x * 2 + grip_width() + GRIP_GAP + button_width(DRAG_LABEL) -
-         ImGui::GetStyle().FramePadding.x * 2;
-}
+// A button's width with room for the grip before its label.
+float drag_handle_width() { return button_width(DRAG_LABEL) + grip_width() + GRIP_GAP; }
 
 void drag_handle(bool enabled) {
   const ImGuiStyle& style = ImGui::GetStyle();

@@ -43,7 +43,6 @@ void draw_transport(Frame& frame, float top) {
   item_tooltip("Write the whole storyboard as a MIDI file to drag into the playlist.");
   ImGui::SameLine();
   drag_handle(has_blocks);
-  item_tooltip("Drag the whole storyboard into the playlist as a MIDI clip.");
   if (has_blocks && drag_started(frame)) {
     const Result<Phrase> timeline = render_storyboard(frame.work);
     if (timeline) {
@@ -52,6 +51,7 @@ void draw_transport(Frame& frame, float top) {
       state.set_error(timeline.error());
     }
   }
+  item_tooltip("Drag the whole storyboard into the playlist as a MIDI clip.");
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ void draw_motif_roll(Frame& frame, const Motif& shown) {
   ImGui::SameLine(
       std::max(ImGui::GetWindowContentRegionMax().x - drag_handle_width(), ImGui::GetCursorPosX()));
   drag_handle(true);
-  item_tooltip("Drag this motif into the playlist as a MIDI clip.");
   if (drag_started(frame)) offer_drag(frame, motif_drag_stem(motif->name), motif->phrase);
+  item_tooltip("Drag this motif into the playlist as a MIDI clip.");
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::GetContentRegionAvail();
