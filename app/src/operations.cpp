@@ -50,8 +50,7 @@ JobResult perform(FileDialogs& dialogs, const ExportStory& story) {
   PathOrResult chosen = choose_path(dialogs, DialogPurpose::ExportMidi, story.path);
   if (auto* ended = std::get_if<JobResult>(&chosen)) return std::move(*ended);
   const std::string path = with_default_extension(std::get<std::string>(chosen), MIDI_EXTENSION);
-  const auto bytes =
-      write_midi_file(story.timeline, story.performance, story.tempo, story.meter.beats, story.meter.unit);
+  const auto bytes = export_bytes(story);
   if (!bytes) return fail(bytes.error());
   if (const Status written = write_new_file(path, *bytes); !written) return fail(written.error());
   return Exported{path};
@@ -68,6 +67,10 @@ JobResult perform(FileDialogs& dialogs, const ImportMidi& import) {
 }
 
 }  // namespace
+
+Result<std::string> export_bytes(const ExportStory& story) {
+  return write_midi_file(story.timeline, story.performance, story.tempo, story.meter.beats, story.meter.unit);
+}
 
 OperationRunner::OperationRunner(std::shared_ptr<SessionLink> link, std::unique_ptr<FileDialogs> dialogs)
     : link_(std::move(link)), dialogs_(std::move(dialogs)) {}

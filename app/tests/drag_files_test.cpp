@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
+#include "sorto/app/drag_file_writer.hpp"
 #include "sorto/testing/support.hpp"
 
 namespace sorto {
@@ -80,6 +86,56 @@ TEST(DragFolder, IsTheUsersOwnAndStaysTheSame) {
   EXPECT_EQ(permissions & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 #endif
 }
+
+Result<std::string> finished(DragFileWriter& writer) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (std::optional<Result<std::string>> outcome = writer.take()) return std::move(*outcome);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return fail("the writer never finished");
+}
+
+TEST(DragFileWriterTest, WritesIntoTheDragFolderOnItsThreadAndClearsOldFiles) {
+  const Result<std::string> folder = drag_folder();
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  const std::string old_file = (fs::path(*folder) / "stale drag file.mid").string();
+  std::ofstream(fs::path(old_file), std::ios::binary) << "old";
+  fs::last_write_time(old_file,
+                      fs::file_time_type::clock::now() - DRAG_FILE_LIFETIME - std::chrono::hours(1));
+
+  DragFileWriter writer;
+  EXPECT_FALSE(writer.take().has_value());
+  writer.start("Sorto motif Writer test", "MThd bytes");
+  const Result<std::string> written = finished(writer);
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(fs::path(*written).parent_path(), fs::path(*folder));
+  EXPECT_EQ(fs::path(*written).filename().string().rfind("Sorto motif Writer test", 0), 0u);
+  EXPECT_EQ(testing::read_file(*written), "MThd bytes");
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_FALSE(writer.take().has_value());  // taken once
+  fs::remove(*written);
+}
+
+#ifndef _WIN32
+TEST_F(DragFilesTest, AFolderThatCannotBeMadeIsTheWritersFailure) {
+  // Where the folder should be, a file of that name.
+  const std::string in_the_way = make_file("sorto-drag", "in the way");
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string restore = saved == nullptr ? "" : saved;
+  ::setenv("XDG_RUNTIME_DIR", fs::path(in_the_way).parent_path().c_str(), 1);
+  DragFileWriter writer;
+  writer.start("Sorto motif Hook", "x");
+  const Result<std::string> written = finished(writer);
+  if (saved == nullptr) {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  } else {
+    ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  }
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().rfind("Cannot create " + in_the_way, 0), 0u) << written.error();
+}
+#endif
 
 }  // namespace
 }  // namespace sorto

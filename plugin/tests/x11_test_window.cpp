@@ -146,6 +146,24 @@ void HostWindow::click(int x, int y, unsigned int button) {
   XSync(display_, False);
 }
 
+void HostWindow::press(unsigned int button) {
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void HostWindow::release(unsigned int button) {
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
+}
+
+bool HostWindow::pointer_is_free() {
+  const int grabbed = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (grabbed == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+  XSync(display_, False);
+  return grabbed == GrabSuccess;
+}
+
 void HostWindow::tap_key(const std::string& keysym_name, bool with_control) {
   const KeySym keysym = XStringToKeysym(keysym_name.c_str());
   const KeyCode code = keycode_for(display_, keysym);

@@ -57,6 +57,11 @@ class HostWindow {
   // Pointer and keys, in this window's coordinates; each call waits until the server has them.
   void move_pointer(int x, int y);
   void click(int x, int y, unsigned int button = 1);
+  // A button's press and release apart, for drags.
+  void press(unsigned int button = 1);
+  void release(unsigned int button = 1);
+  // True when this connection can grab the pointer, so no other client holds it; let go at once.
+  bool pointer_is_free();
   // Presses and releases the key for an X key symbol name ("space", "eacute"), mapping a free
   // key code to it when the keyboard has none; `with_control` holds Control around it.
   void tap_key(const std::string& keysym_name, bool with_control = false);

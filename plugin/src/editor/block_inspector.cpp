@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/drag_out.hpp"
 #include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/roll.hpp"
@@ -178,6 +179,7 @@ void draw_options(Frame& frame, std::size_t index) {
     const float width = ImGui::GetContentRegionAvail().x;
     if (ImGui::InvisibleButton("preview", ImVec2(std::max(width, 1.0f), PREVIEW_HEIGHT))) block.choice = i;
     log_item("preview");
+    if (drag_started(frame)) offer_drag(frame, option_drag_stem(block.role, i + 1), option.phrase);
     RollView view;
     view.notes = option.phrase.notes;
     view.length = option.phrase.length;
@@ -188,6 +190,7 @@ void draw_options(Frame& frame, std::size_t index) {
     if (option_plays(frame, block.id, i)) view.playhead = frame.playhead;
     const Box box{origin.x, origin.y, origin.x + width, origin.y + PREVIEW_HEIGHT};
     draw_roll(view, box, frame.fonts);
+    draw_grip(box.right - GRIP_INSET, box.top + GRIP_INSET, ImGui::IsItemHovered());
     if (chosen) {
       ImGui::GetWindowDrawList()->AddRect(ImVec2(box.left, box.top), ImVec2(box.right, box.bottom), ACCENT,
                                           3.0f, 0, 1.5f);

@@ -219,6 +219,22 @@ void Editor::apply_input() {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
 }
 
+// The outcome of the drag file's write: its failure goes to the status line; the file is handed
+// to the shell only while the press that asked for it still holds the button.
+void Editor::collect_drag_file() {
+  const bool held = ImGui::GetIO().MouseDown[ImGuiMouseButton_Left];
+  if (!held) drag_file_.reset();
+  if (!drag_writing_) return;
+  std::optional<Result<std::string>> written = drag_writer_.take();
+  if (!written) return;
+  drag_writing_ = false;
+  if (!written->ok()) {
+    state_->set_error(written->error());
+    return;
+  }
+  if (held && state_->drag_gesture) drag_file_ = std::move(*written).value();
+}
+
 FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_seconds) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
@@ -230,17 +246,24 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
                                                              : static_cast<float>(now_seconds - last_time_);
   last_time_ = now_seconds;
   apply_input();
+  collect_drag_file();
   item_log_.clear();
 
   ImGui::NewFrame();
-  const FrameOutcome outcome = run_frame(*link_, *state_, fonts_, host_.operations());
+  FrameOutcome outcome = run_frame(*link_, *state_, fonts_, host_.operations());
   ImGui::Render();
   if (outcome.session_changed) host_.announce_session_change();
+  if (outcome.drag) {
+    drag_writer_.start(std::move(outcome.drag->stem), std::move(outcome.drag->bytes));
+    drag_writing_ = true;
+  }
 
   FrameOutput output;
   output.draw_data = ImGui::GetDrawData();
   output.draw_hash = hash_draw_data(*output.draw_data);
-  output.next_frame_ms = outcome.next_frame_ms;
+  // A file being written is looked for again soon: the drag waits for it.
+  output.next_frame_ms =
+      drag_writing_ ? std::min(outcome.next_frame_ms, FRAME_MS_ACTIVE) : outcome.next_frame_ms;
   ImGui::SetCurrentContext(previous);
   return output;
 }

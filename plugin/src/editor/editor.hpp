@@ -2,12 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/input.hpp"
 #include "editor/item_log.hpp"
 #include "editor/style.hpp"
+#include "sorto/app/drag_file_writer.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 
@@ -63,6 +66,10 @@ class Editor {
   // font texture then.
   bool take_fonts_changed();
 
+  // The written file of a drag out of the window, once, while its button is still held: the
+  // shell then runs the window system's drag with it. The frames keep going meanwhile.
+  std::optional<std::string> take_drag_file() { return std::exchange(drag_file_, std::nullopt); }
+
   EditorState& state() { return *state_; }
   // The labelled items of the last frame, for scripted input.
   const ItemLog& items() const { return item_log_; }
@@ -70,6 +77,7 @@ class Editor {
  private:
   void apply_input();
   void build_fonts();
+  void collect_drag_file();
 
   std::shared_ptr<SessionLink> link_;
   EditorHost& host_;
@@ -83,6 +91,9 @@ class Editor {
   std::string clipboard_;
   ItemLog item_log_;
   double last_time_ = -1;
+  DragFileWriter drag_writer_;
+  bool drag_writing_ = false;
+  std::optional<std::string> drag_file_;
 };
 
 }  // namespace sorto::editor

@@ -74,6 +74,7 @@ struct EditorState {
   std::string export_path;
   bool welcomed = false;
   bool coalescing = false;
+  bool drag_gesture = false;  // a press became a drag out of the window, until its release
 
   void set_status(std::string_view text) {
     status = text;

@@ -222,6 +222,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   repair_selection(state.selection, frame.work);
 
   if (!widget_has_keyboard() && !pointer_held()) state.coalescing = false;
+  if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) state.drag_gesture = false;
   if (!frame.busy) read_shortcuts(frame);
 
   if (frame.busy) ImGui::BeginDisabled();
@@ -244,6 +245,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   const bool playing = link.playing();
   outcome.next_frame_ms = playing || frame.busy ? FRAME_MS_ACTIVE : FRAME_MS_IDLE;
   outcome.session_changed = link.session_revision() != revision_at_start;
+  outcome.drag = std::move(frame.requests.drag);
   return outcome;
 }
 

@@ -33,6 +33,12 @@ struct ExportRequest {
   std::optional<std::string> path;
 };
 
+// A press on a drag handle became a drag out of the window: the file to write for it.
+struct DragRequest {
+  std::string stem;   // the file's name without ".mid"
+  std::string bytes;  // as Export writes them
+};
+
 struct FrameRequests {
   bool play_toggle = false;
   std::optional<ImportRequest> import;
@@ -41,6 +47,7 @@ struct FrameRequests {
   bool load = false;
   HistoryRequest history = HistoryRequest::None;  // the last one raised wins
   std::optional<AuditionRequest> audition;
+  std::optional<DragRequest> drag;
 };
 
 // What one frame's panels work on: the working copy of the session and what was read at the
@@ -58,7 +65,8 @@ struct Frame {
 
 struct FrameOutcome {
   double next_frame_ms = FRAME_MS_IDLE;
-  bool session_changed = false;  // the committed session's revision moved during the frame
+  bool session_changed = false;     // the committed session's revision moved during the frame
+  std::optional<DragRequest> drag;  // for the editor's writer: no file work inside a frame
 };
 
 // One frame of the editor: between the toolkit's NewFrame and Render.

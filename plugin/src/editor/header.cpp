@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "editor/drag_out.hpp"
 #include "editor/panels.hpp"
 #include "editor/widgets.hpp"
+#include "sorto/render.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -12,7 +14,7 @@ constexpr float PLAY_MIN_WIDTH = 64;
 constexpr std::string_view PLAY_TOOLTIP = "Play the storyboard (Space).";
 constexpr std::string_view EXPORT_LABEL = "Export MIDI\u2026";
 
-// Play, Loop, Undo, Redo and "Export MIDI…" at the right end of the header.
+// Play, Loop, Undo, Redo, "Export MIDI…" and the drag handle at the right end of the header.
 void draw_transport(Frame& frame, float top) {
   EditorState& state = frame.state;
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -20,7 +22,7 @@ void draw_transport(Frame& frame, float top) {
   const std::string_view play_label = frame.playing ? "Stop" : "Play";
   const float widths = std::max(PLAY_MIN_WIDTH, button_width(play_label)) + button_width("Loop") +
                        button_width("Undo") + button_width("Redo") + button_width(EXPORT_LABEL) +
-                       4 * style.ItemSpacing.x;
+                       drag_handle_width() + 5 * style.ItemSpacing.x;
   ImGui::SameLine();
   ImGui::SetCursorPos(
       ImVec2(std::max(ImGui::GetWindowContentRegionMax().x - widths, ImGui::GetCursorPosX()), top));
@@ -39,6 +41,17 @@ void draw_transport(Frame& frame, float top) {
   ImGui::SameLine();
   if (button(EXPORT_LABEL, has_blocks)) frame.requests.export_story = ExportRequest{};
   item_tooltip("Write the whole storyboard as a MIDI file to drag into the playlist.");
+  ImGui::SameLine();
+  drag_handle(has_blocks);
+  if (has_blocks && drag_started(frame)) {
+    const Result<Phrase> timeline = render_storyboard(frame.work);
+    if (timeline) {
+      offer_drag(frame, story_drag_stem(frame.work.tempo), *timeline);
+    } else {
+      state.set_error(timeline.error());
+    }
+  }
+  item_tooltip("Drag the whole storyboard into the playlist as a MIDI clip.");
 }
 
 }  // namespace

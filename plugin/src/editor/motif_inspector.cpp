@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/drag_out.hpp"
 #include "editor/item_log.hpp"
 #include "editor/motif_panels.hpp"
 #include "editor/panels.hpp"
@@ -166,6 +167,11 @@ void draw_motif_roll(Frame& frame, const Motif& shown) {
   heading(frame.fonts, "MOTIF \u00b7 " + motif->name);  // the heading style writes it in upper case
   ImGui::SameLine();
   text(frame.fonts, TextSize::Help, TEXT_DIM, "Click notes to lock them.");
+  ImGui::SameLine(
+      std::max(ImGui::GetWindowContentRegionMax().x - drag_handle_width(), ImGui::GetCursorPosX()));
+  drag_handle(true);
+  if (drag_started(frame)) offer_drag(frame, motif_drag_stem(motif->name), motif->phrase);
+  item_tooltip("Drag this motif into the playlist as a MIDI clip.");
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::GetContentRegionAvail();

@@ -9,6 +9,7 @@
 #include "window/gl_api.hpp"
 #include "window/gl_renderer.hpp"
 #include "window/window_shell.hpp"
+#include "window/x11_drag_source.hpp"
 #include "window/x11_error_scope.hpp"
 #include "window/x11_input.hpp"
 // clang-format on
@@ -161,6 +162,7 @@ class X11GlxShell final : public WindowShell {
       return false;
     }
     open_input_method();
+    drag_ = std::make_unique<X11DragSource>(display_, window_);
     // Held keys repeat as presses only, without the releases in between.
     XkbSetDetectableAutoRepeat(display_, True, nullptr);
     XFlush(display_);
@@ -210,10 +212,15 @@ class X11GlxShell final : public WindowShell {
       if (XFilterEvent(&event, None) == True) continue;  // the input method consumed it
       handle(event);
     }
+    if (drag_ != nullptr) drag_->tick();
     if (lost_ || window_ == 0 || !mapped_ || editor_ == nullptr) return;
     const double now_ms = now_seconds * 1000.0;
     if (!pacer_.frame_due(now_ms)) return;
     run_frame(now_seconds, now_ms);
+    // A press that became a drag out of the window, with its file written.
+    if (const std::optional<std::string> file = editor_->take_drag_file(); file && drag_ != nullptr) {
+      drag_->start(*file, input_time_);
+    }
     XFlush(display_);
   }
 
@@ -252,6 +259,7 @@ class X11GlxShell final : public WindowShell {
 
   // Called inside an error scope.
   void close_window() {
+    drag_.reset();
     if (renderer_ != nullptr && context_ != nullptr) {
       // With the window gone no context of ours can be current: the renderer then frees its
       // memory with none current (its GL objects go with the context), never on the host's.
@@ -288,7 +296,18 @@ class X11GlxShell final : public WindowShell {
       XRefreshKeyboardMapping(&event.xmapping);  // keep XLookupKeysym on the current layout
       return;
     }
-    if (editor_ == nullptr || event.xany.window != window_) return;
+    if (editor_ == nullptr) return;
+    if (drag_ != nullptr) {
+      const X11DragSource::Step step = drag_->handle(event);
+      if (step.released) {
+        // The editor saw the press and never its release: it gets one where the pointer is.
+        push_pointer(step.released->x, step.released->y);
+        push(InputEvent::button_up(0));
+      }
+      if (step.taken) return;
+    }
+    if (event.xany.window != window_) return;
+    remember_time(event);
     switch (event.type) {
       case Expose:
         if (event.xexpose.count == 0) pacer_.force_repaint();
@@ -340,6 +359,12 @@ class X11GlxShell final : public WindowShell {
       default:
         break;
     }
+  }
+
+  void remember_time(const XEvent& event) {
+    if (event.type == MotionNotify) input_time_ = event.xmotion.time;
+    if (event.type == ButtonPress || event.type == ButtonRelease) input_time_ = event.xbutton.time;
+    if (event.type == KeyPress || event.type == KeyRelease) input_time_ = event.xkey.time;
   }
 
   void handle_button(const XButtonEvent& button) {
@@ -440,6 +465,8 @@ class X11GlxShell final : public WindowShell {
 
   editor::Editor* editor_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<X11DragSource> drag_;
+  Time input_time_ = CurrentTime;  // of the last input event: grabs and selections need one
   FramePacer pacer_;
 };
 

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   bool ok = save(driver, folder, "welcome");
   driver.click("Load the demo");
   ok = ok && save(driver, folder, "demo");
+  driver.move_to(driver.centre_of("Drag MIDI").first, driver.centre_of("Drag MIDI").second);
+  ok = ok && save(driver, folder, "drag-handle-hovered");
   driver.click("Play");
   driver.play_audio(60);
   ok = ok && save(driver, folder, "demo-playing");

@@ -54,6 +54,10 @@ struct ImportMidi {
 };
 using Operation = std::variant<SaveSession, LoadSession, ExportStory, ImportMidi>;
 
+// The Standard MIDI File Export writes for the story, whatever the path: the dialog, a typed
+// path and a drag out of the editor all take their bytes from here.
+Result<std::string> export_bytes(const ExportStory& story);
+
 // Runs one background file operation at a time on a "motif-worker" thread, which hands exactly
 // one JobResult back through the session link. Owned by the plug-in, so an operation outlives
 // the editor window that started it; destroying the runner interrupts a waiting dialog and

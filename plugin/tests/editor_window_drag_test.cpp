@@ -1,0 +1,167 @@
+// Dragging MIDI out of the editor's real X11 window onto a drop target of ours in another
+// process, with real pointer and key events: the target reads the file the drag names, and
+// however the drag ends, nobody keeps the pointer and the editor still takes clicks.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "editor_window_driver.hpp"
+#include "sorto/testing/support.hpp"
+
+namespace sorto {
+namespace {
+
+using testing::find_demo_button;
+using testing::HostWindow;
+using testing::PluginUnderTest;
+using testing::run_main_loop;
+
+constexpr int SETTLE_MS = 600;
+constexpr int STEP_MS = 250;  // for a frame, a file write or an answer on software GL
+// Where the header's "Drag MIDI" and "Undo" sit at scale 1 in a window 1100 points wide.
+constexpr int HANDLE_X = 1046;
+constexpr int HANDLE_Y = 20;
+constexpr int UNDO_X = 801;
+constexpr int UNDO_Y = 20;
+// The drop target's window, right of the host's.
+constexpr int TARGET_LEFT = 1200;
+constexpr int TARGET_TOP = 100;
+
+// The drop target program, running until the drag ends for it.
+class DropTarget {
+ public:
+  // `mode`: "" accepts, "--refuse" refuses, "--proxy" accepts through an XdndProxy window.
+  DropTarget(const std::string& expected, const std::string& mode) {
+    const std::string command = std::string("\"") + SORTO_DROP_TARGET_PATH + "\" \"" + expected + "\" " +
+                                std::to_string(TARGET_LEFT) + " " + std::to_string(TARGET_TOP) + " " + mode;
+    pipe_ = popen(command.c_str(), "r");
+    char line[64] = {};
+    ready_ =
+        pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "ready\n";
+  }
+  ~DropTarget() {
+    if (pipe_ != nullptr) pclose(pipe_);
+  }
+  DropTarget(const DropTarget&) = delete;
+  DropTarget& operator=(const DropTarget&) = delete;
+
+  bool ready() const { return ready_; }
+  // Waits for the program to end: 0 the dropped file had the expected bytes, 3 the drag left.
+  int exit_status() {
+    const int status = pclose(std::exchange(pipe_, nullptr));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  FILE* pipe_ = nullptr;
+  bool ready_ = false;
+};
+
+class DragOutOfTheWindow : public sorto::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    // The dragged files go to a drag folder of the test's own.
+    if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = saved;
+    ::setenv("XDG_RUNTIME_DIR", std::filesystem::path(make_file("marker", "")).parent_path().c_str(), 1);
+    ASSERT_TRUE(window_.ok());
+    window_.move_pointer(10, 500);
+    ASSERT_TRUE(sorto_.open_editor(window_));
+    run_main_loop({&sorto_}, {&window_}, SETTLE_MS);
+    const auto button = find_demo_button(window_.capture());
+    ASSERT_TRUE(button);
+    window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+    run_main_loop({&sorto_}, {&window_}, SETTLE_MS);
+  }
+  void TearDown() override {
+    sorto_.close_editor();
+    if (saved_runtime_) {
+      ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+
+  void run(int milliseconds = STEP_MS) { run_main_loop({&sorto_}, {&window_}, milliseconds); }
+
+  // Presses on "Drag MIDI", moves past the start distance and then over the drop target.
+  void drag_to_the_target() {
+    window_.move_pointer(HANDLE_X, HANDLE_Y);
+    run();
+    window_.press();
+    run();
+    window_.move_pointer(HANDLE_X + 8, HANDLE_Y + 2);
+    run(2 * STEP_MS);  // the file is written and the drag begins
+    window_.move_pointer(TARGET_LEFT + 50, TARGET_TOP + 50);
+    run();
+    window_.move_pointer(TARGET_LEFT + 60, TARGET_TOP + 60);
+    run();
+  }
+
+  // Nobody holds the pointer, and a click on "Undo" reaches the editor: the demo goes.
+  void expect_free_and_usable() {
+    EXPECT_TRUE(window_.pointer_is_free());
+    window_.click(UNDO_X, UNDO_Y);
+    run(SETTLE_MS);
+    EXPECT_TRUE(find_demo_button(window_.capture())) << "the click after the drag did not undo";
+  }
+
+  // What `sorto demo` exports for the story of the demo.
+  std::string demo_story() {
+    const std::string folder = path("demo");
+    const std::string command =
+        std::string("\"") + SORTO_TOOL_PATH + "\" demo --out \"" + folder + "\" > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return folder + "/demo-story.mid";
+  }
+
+  std::optional<std::string> saved_runtime_;
+  HostWindow window_{1100, 850};
+  PluginUnderTest sorto_{*testing::sorto_entry(SORTO_CLAP_PATH)};
+};
+
+TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExportsAlsoThroughAProxy) {
+  const std::string story = demo_story();
+  for (const std::string mode : {"", "--proxy"}) {
+    SCOPED_TRACE(mode);
+    DropTarget target(story, mode);
+    ASSERT_TRUE(target.ready());
+    drag_to_the_target();
+    window_.release();
+    run(2 * STEP_MS);
+    EXPECT_EQ(target.exit_status(), 0) << "the drop target did not get the exported story";
+  }
+  expect_free_and_usable();
+}
+
+TEST_F(DragOutOfTheWindow, EscapeCancelsAndARefusingTargetEndsTheDragCleanly) {
+  const std::string story = demo_story();
+  {
+    DropTarget target(story, "");
+    ASSERT_TRUE(target.ready());
+    drag_to_the_target();
+    window_.tap_key("Escape");
+    run();
+    EXPECT_EQ(target.exit_status(), 3) << "the target was not left";
+    EXPECT_TRUE(window_.pointer_is_free());
+    window_.release();  // the button, still down, now ends nothing
+    run();
+  }
+  {
+    DropTarget target(story, "--refuse");
+    ASSERT_TRUE(target.ready());
+    drag_to_the_target();
+    window_.release();
+    run();
+    EXPECT_EQ(target.exit_status(), 3) << "a refusing target got a drop";
+  }
+  expect_free_and_usable();
+}
+
+}  // namespace
+}  // namespace sorto
