@@ -190,6 +190,19 @@ void expect_accent_mark(const Image& image) {
   EXPECT_NEAR(mark.box.height(), 24, 2);
 }
 
+// How many pixels' worth of the accent over the panel background `area` holds, judged by the
+// red channel (the background's 14 against the accent's 255).
+double accent_coverage(const Image& image, Box area) {
+  constexpr double PANEL_RED = 14;
+  double total = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      total += (image.at(x, y).r - PANEL_RED) / (ACCENT.r - PANEL_RED);
+    }
+  }
+  return total;
+}
+
 void click_demo_button(const HostWindow& window) {
   const auto button = find_demo_button(window.capture());
   ASSERT_TRUE(button) << "no \"Load the demo\" button in the central area";
@@ -233,6 +246,40 @@ TEST(Win32EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
   const auto [row, strips] = testing::find_card_strips(demo, ROLE_COLORS, 4);
   ASSERT_GE(row, 0) << "no row with four role-coloured card strips";
   for (std::size_t i = 0; i < strips.size(); ++i) EXPECT_EQ(strips[i].color, ROLE_COLORS[i]) << "card " << i;
+  sorto.gui->destroy(sorto.plugin());
+}
+
+// At the host's 150 % the window is sized and painted in pixels: the header's 4 × 24 point
+// accent mark covers 6 × 36 pixels, drawn sharp, not a stretched smaller picture.
+TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) {
+  HostWindow window(1650, 1275);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), 1.5));
+  ASSERT_TRUE(sorto.open_editor(window));
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  ASSERT_TRUE(sorto.gui->get_size(sorto.plugin(), &width, &height));
+  EXPECT_EQ(width, 1650u);
+  EXPECT_EQ(height, 1275u);
+  run_message_loop(SETTLE_MS);
+
+  const Image image = window.capture();
+  ASSERT_EQ(image.width, 1650);
+  ASSERT_EQ(image.height, 1275);
+  const testing::Found mark = find_color(image, ACCENT, Box{0, 0, 120, 90});
+  ASSERT_GT(mark.count, 0) << "no accent mark in the header";
+  // Across the mark's middle and down its centre: the accent's coverage adds up to the mark's
+  // size in pixels, with a core of the exact colour and edges one pixel of smoothing wide.
+  const int middle_x = (mark.box.left + mark.box.right) / 2;
+  const int middle_y = (mark.box.top + mark.box.bottom) / 2;
+  const Box row{mark.box.left - 3, middle_y, mark.box.right + 3, middle_y + 1};
+  const Box column{middle_x, mark.box.top - 3, middle_x + 1, mark.box.bottom + 3};
+  EXPECT_NEAR(accent_coverage(image, row), 6, 0.5);
+  EXPECT_NEAR(accent_coverage(image, column), 36, 0.5);
+  EXPECT_GE(find_color(image, ACCENT, row).count, 4);
+  EXPECT_GE(find_color(image, ACCENT, column).count, 33);
+  const Box welcome_texts{330, image.height / 4, image.width - 444, image.height / 2};
+  EXPECT_GT(count_near(image, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 200);
   sorto.gui->destroy(sorto.plugin());
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/editor.hpp"
+#include "window/extension_list.hpp"
 #include "window/frame_pacer.hpp"
 #include "window/gl_renderer.hpp"
 #include "window/win32_input.hpp"
@@ -68,18 +69,6 @@ std::optional<UINT> screen_dpi() {
 }
 
 float scale_of(UINT dpi) { return static_cast<float>(dpi) / DEFAULT_DPI; }
-
-bool has_extension(const char* extensions, std::string_view name) {
-  if (extensions == nullptr) return false;
-  std::string_view rest(extensions);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(' ');
-    if (rest.substr(0, end) == name) return true;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return false;
-}
 
 // One window class per loaded module, registered by the first open window and unregistered by
 // the last, so that two copies of the plug-in (or an unloaded and reloaded one) never share it.
@@ -199,7 +188,7 @@ class Win32WglShell final : public WindowShell {
   bool is_open() const override { return window_ != nullptr; }
 
   void resize(std::uint32_t width, std::uint32_t height) override {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || !window_alive_) return;
     width_ = std::max<std::uint32_t>(width, 1);
     height_ = std::max<std::uint32_t>(height, 1);
     SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(width_), static_cast<int>(height_),
@@ -208,13 +197,13 @@ class Win32WglShell final : public WindowShell {
   }
 
   void show() override {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || !window_alive_) return;
     ShowWindow(window_, SW_SHOWNA);
     pacer_.force_repaint();
   }
 
   void hide() override {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || !window_alive_) return;
     ShowWindow(window_, SW_HIDE);
   }
 
@@ -225,7 +214,7 @@ class Win32WglShell final : public WindowShell {
   }
 
   void pump(double now_seconds) override {
-    if (window_ == nullptr || editor_ == nullptr || IsWindowVisible(window_) == FALSE) return;
+    if (context_ == nullptr || editor_ == nullptr || IsWindowVisible(window_) == FALSE) return;
     const double now_ms = now_seconds * 1000.0;
     if (!pacer_.frame_due(now_ms)) return;
     run_frame(now_seconds, now_ms);
@@ -239,7 +228,12 @@ class Win32WglShell final : public WindowShell {
       static_cast<Win32WglShell*>(creation->lpCreateParams)->window_ = window;
     }
     auto* shell = reinterpret_cast<Win32WglShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      // The handle may name another window from now on.
+      if (shell != nullptr) shell->window_alive_ = false;
+      return DefWindowProcW(window, message, wparam, lparam);
+    }
     if (shell != nullptr) {
       if (const auto handled = shell->handle(message, wparam, lparam)) return *handled;
     }
@@ -275,9 +269,10 @@ class Win32WglShell final : public WindowShell {
     if (swap_interval != nullptr) swap_interval(0);
   }
 
-  void close_window() {
-    editor_ = nullptr;  // the messages destroying the window brings go to no editor
-    if (timer_running_ && window_ != nullptr) KillTimer(window_, FRAME_TIMER_ID);
+  // Stops the frames and frees the GL side while the window still exists: also when the host
+  // destroys its window, and ours with it, before closing the editor.
+  void release_gl() {
+    if (timer_running_) KillTimer(window_, FRAME_TIMER_ID);
     timer_running_ = false;
     if (renderer_ != nullptr && context_ != nullptr) {
       const CurrentContextScope current(device_, context_);
@@ -287,13 +282,15 @@ class Win32WglShell final : public WindowShell {
     if (context_ != nullptr) wglDeleteContext(context_);
     context_ = nullptr;
     // A class device context belongs to the window; releasing it does nothing but is harmless.
-    if (device_ != nullptr && window_ != nullptr) ReleaseDC(window_, device_);
+    if (device_ != nullptr) ReleaseDC(window_, device_);
     device_ = nullptr;
-    if (window_ != nullptr) {
-      // The host may have destroyed its window, and ours with it, already.
-      if (IsWindow(window_) != FALSE) DestroyWindow(window_);
-      window_ = nullptr;
-    }
+  }
+
+  void close_window() {
+    editor_ = nullptr;  // the messages destroying the window brings go to no editor
+    release_gl();
+    if (window_ != nullptr && window_alive_) DestroyWindow(window_);
+    window_ = nullptr;
     if (class_name_ != nullptr) WindowClass::release();
     class_name_ = nullptr;
   }
@@ -336,9 +333,7 @@ class Win32WglShell final : public WindowShell {
         pacer_.force_repaint();
         return 0;
       case WM_DESTROY:
-        // The host destroyed its window, and ours with it: nothing more to paint.
-        if (timer_running_) KillTimer(window_, FRAME_TIMER_ID);
-        timer_running_ = false;
+        release_gl();
         return 0;
       case MESSAGE_DPI_CHANGED:
       case MESSAGE_DPI_CHANGED_AFTER_PARENT:
@@ -478,6 +473,7 @@ class Win32WglShell final : public WindowShell {
 
   const wchar_t* class_name_ = nullptr;
   HWND window_ = nullptr;
+  bool window_alive_ = true;
   HDC device_ = nullptr;
   HGLRC context_ = nullptr;
   bool timer_running_ = false;
