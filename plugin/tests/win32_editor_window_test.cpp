@@ -89,8 +89,33 @@ class HostWindow {
 
   HWND handle() const { return window_; }
   void destroy() {
+    if (gl_context_ != nullptr) {
+      if (wglGetCurrentContext() == gl_context_) wglMakeCurrent(nullptr, nullptr);
+      wglDeleteContext(gl_context_);
+      gl_context_ = nullptr;
+    }
     if (window_ != nullptr) DestroyWindow(window_);
     window_ = nullptr;
+  }
+
+  // A GL context of the host's own, current on this thread on this window, as hosts that paint
+  // with GL leave it; and whether it still is the current one.
+  bool make_host_gl_current() {
+    const HDC device = GetDC(window_);
+    PIXELFORMATDESCRIPTOR wanted{};
+    wanted.nSize = sizeof wanted;
+    wanted.nVersion = 1;
+    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    wanted.iPixelType = PFD_TYPE_RGBA;
+    wanted.cColorBits = 32;
+    const int format = ChoosePixelFormat(device, &wanted);
+    if (format == 0 || SetPixelFormat(device, format, &wanted) == FALSE) return false;
+    gl_context_ = wglCreateContext(device);
+    gl_device_ = device;
+    return gl_context_ != nullptr && wglMakeCurrent(device, gl_context_) != FALSE;
+  }
+  bool host_gl_is_current() const {
+    return wglGetCurrentContext() == gl_context_ && wglGetCurrentDC() == gl_device_;
   }
   // The client area becomes width × height.
   void resize(int width, int height) {
@@ -154,6 +179,8 @@ class HostWindow {
 
  private:
   HWND window_ = nullptr;
+  HGLRC gl_context_ = nullptr;
+  HDC gl_device_ = nullptr;
 };
 
 // One plug-in instance with its host and the gui extension; a host without timer support,
@@ -281,6 +308,19 @@ TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) {
   const Box welcome_texts{330, image.height / 4, image.width - 444, image.height / 2};
   EXPECT_GT(count_near(image, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 200);
   sorto.gui->destroy(sorto.plugin());
+}
+
+// Hosts paint with GL on the same thread: their context is current again after our frames.
+TEST(Win32EditorWindow, LeavesTheHostsGlContextCurrent) {
+  HostWindow window(1100, 850);
+  ASSERT_TRUE(window.make_host_gl_current());
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  EXPECT_TRUE(window.host_gl_is_current());
+  run_message_loop(SETTLE_MS);
+  EXPECT_TRUE(window.host_gl_is_current());
+  sorto.gui->destroy(sorto.plugin());
+  EXPECT_TRUE(window.host_gl_is_current());
 }
 
 // A click takes the keyboard: Space then plays and stops, Control+Z undoes the demo.

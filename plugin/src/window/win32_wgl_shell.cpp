@@ -159,6 +159,7 @@ class Win32WglShell final : public WindowShell {
     height_ = std::max<std::uint32_t>(height, 1);
     class_name_ = WindowClass::acquire(&Win32WglShell::procedure);
     if (class_name_ == nullptr) return false;
+    window_alive_ = true;
     window_ = CreateWindowExW(0, class_name_, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                               static_cast<int>(width_), static_cast<int>(height_),
                               reinterpret_cast<HWND>(parent), nullptr, module_instance(), this);
