@@ -57,6 +57,8 @@ SOURCES
   download="$cache/imgui-download"
   rm -rf "$download" "$imgui_dir"
   mkdir -p "$download"
+  # apt downloads as its own user when it can write there.
+  if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$download"; fi
   (cd "$download" && apt-get source --download-only -qq "imgui=$imgui_version" &&
     dpkg-source --no-check -x ./*.dsc "$imgui_dir" >/dev/null)
   # dpkg-source leaves a copy of the upstream tarball next to the unpacked tree.
