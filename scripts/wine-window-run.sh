@@ -3,6 +3,7 @@
 # wine's OpenGL then draws with Mesa's software renderer), in a wine prefix of its own
 # (build/wine-window unless WINEPREFIX is set): a wine server keeps the display its first program
 # found, so the console-only prefix of wine-run.sh cannot serve. One program at a time per prefix.
+# A prefix given a DPI with SORTO_WINE_DPI keeps it: give such runs a prefix of their own.
 set -euo pipefail
 
 build_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build"
@@ -39,4 +40,10 @@ export DISPLAY=":$(head -n 1 "$display_file")"
 
 # A server left from an earlier run would keep its old display.
 wineserver -k >/dev/null 2>&1 9>&- || true
+# SORTO_WINE_DPI sets the screen's DPI in the prefix (wine's LogPixels; 96 is 100 %).
+if [ -n "${SORTO_WINE_DPI:-}" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$SORTO_WINE_DPI" /f \
+    >/dev/null 2>&1 9>&-
+  wineserver -w 9>&-
+fi
 wine "$@" 9>&-

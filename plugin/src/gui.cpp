@@ -53,6 +53,7 @@ bool EditorGui::create(const char* api, bool is_floating) {
   const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
   parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
   shell_ = std::move(shell);
+  if (host_scale_) shell_->set_scale(static_cast<float>(*host_scale_));  // the host's, not the screen's
   editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
 
   if (!window::SHELL_NEEDS_HOST_TIMER) return true;

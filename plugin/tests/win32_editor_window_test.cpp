@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,23 +278,28 @@ TEST(Win32EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
   sorto.gui->destroy(sorto.plugin());
 }
 
-// At the host's 150 % the window is sized and painted in pixels: the header's 4 × 24 point
-// accent mark covers 6 × 36 pixels, drawn sharp, not a stretched smaller picture.
-TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) {
-  HostWindow window(1650, 1275);
+// Opens the editor at `scale` (the host's when given, else the screen's) and checks that the
+// window is sized and painted in pixels: the header's 4 × 24 point accent mark covers 4 × 24
+// times the scale, drawn sharp, not a stretched smaller picture.
+void expect_painted_at_scale(std::optional<double> host_scale, double scale) {
+  const auto width = static_cast<int>(std::lround(1100 * scale));
+  const auto height = static_cast<int>(std::lround(850 * scale));
+  HostWindow window(width, height);
   PluginUnderTest sorto;
-  ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), 1.5));
+  if (host_scale) {
+    ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), *host_scale));
+  }
   ASSERT_TRUE(sorto.open_editor(window));
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  ASSERT_TRUE(sorto.gui->get_size(sorto.plugin(), &width, &height));
-  EXPECT_EQ(width, 1650u);
-  EXPECT_EQ(height, 1275u);
+  std::uint32_t size_width = 0;
+  std::uint32_t size_height = 0;
+  ASSERT_TRUE(sorto.gui->get_size(sorto.plugin(), &size_width, &size_height));
+  EXPECT_EQ(size_width, static_cast<std::uint32_t>(width));
+  EXPECT_EQ(size_height, static_cast<std::uint32_t>(height));
   run_message_loop(SETTLE_MS);
 
   const Image image = window.capture();
-  ASSERT_EQ(image.width, 1650);
-  ASSERT_EQ(image.height, 1275);
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
   const testing::Found mark = find_color(image, ACCENT, Box{0, 0, 120, 90});
   ASSERT_GT(mark.count, 0) << "no accent mark in the header";
   // Across the mark's middle and down its centre: the accent's coverage adds up to the mark's
@@ -301,13 +308,25 @@ TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) {
   const int middle_y = (mark.box.top + mark.box.bottom) / 2;
   const Box row{mark.box.left - 3, middle_y, mark.box.right + 3, middle_y + 1};
   const Box column{middle_x, mark.box.top - 3, middle_x + 1, mark.box.bottom + 3};
-  EXPECT_NEAR(accent_coverage(image, row), 6, 0.5);
-  EXPECT_NEAR(accent_coverage(image, column), 36, 0.5);
-  EXPECT_GE(find_color(image, ACCENT, row).count, 4);
-  EXPECT_GE(find_color(image, ACCENT, column).count, 33);
-  const Box welcome_texts{330, image.height / 4, image.width - 444, image.height / 2};
-  EXPECT_GT(count_near(image, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 200);
+  EXPECT_NEAR(accent_coverage(image, row), 4 * scale, 0.5);
+  EXPECT_NEAR(accent_coverage(image, column), 24 * scale, 0.5);
+  EXPECT_GE(find_color(image, ACCENT, row).count, std::lround(4 * scale) - 2);
+  EXPECT_GE(find_color(image, ACCENT, column).count, std::lround(24 * scale) - 3);
+  const Box welcome_texts{static_cast<int>(214 * scale), image.height / 4,
+                          image.width - static_cast<int>(296 * scale), image.height / 2};
+  EXPECT_GT(count_near(image, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 100 * scale * scale);
   sorto.gui->destroy(sorto.plugin());
+}
+
+TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) { expect_painted_at_scale(1.5, 1.5); }
+
+// Without a scale from the host the editor takes the screen's DPI. The window tests run at 96;
+// a second run sets the screen to 144 (150 %) for this test alone.
+TEST(Win32EditorWindow, TakesTheScreensDpiWhenTheHostGivesNoScale) {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  expect_painted_at_scale(std::nullopt, dpi / 96.0);
 }
 
 // Hosts paint with GL on the same thread: their context is current again after our frames.

@@ -183,6 +183,9 @@ class Win32WglShell final : public WindowShell {
       return false;
     }
     timer_running_ = true;
+    // The editor was made before the window existed, for the screen's DPI; the host's window
+    // may be on a screen with another.
+    follow_dpi();
     return true;
   }
 
