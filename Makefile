@@ -73,8 +73,8 @@ COMPARE_SESSIONS ?= 300
 
 windows-compare: windows
 	cmake --preset debug
-	cmake --build --preset debug -j $(JOBS) --target sorto sorto_clap sorto_state_probe
-	cmake --build --preset windows -j $(JOBS) --target sorto_state_probe
+	cmake --build --preset debug -j $(JOBS) --target sorto sorto_clap sorto_state_probe sorto_editor_window_tests
+	cmake --build --preset windows -j $(JOBS) --target sorto_state_probe sorto_win32_editor_window_tests
 	python3 scripts/compare-platforms.py --linux build/debug --windows build/windows --sessions $(COMPARE_SESSIONS)
 
 format: deps

@@ -7,7 +7,9 @@ generated sessions;
 standard output, standard error, exit status and written files must be byte-identical. WAV files
 from play may differ in the last bits of samples (the platforms' sin, pow and asin differ in the
 last place): their headers must match and samples agree within TOLERANCE. The state probe host
-loads each platform's plug-in module with the same sessions and must print the same bytes.
+loads each platform's plug-in module with the same sessions and must print the same bytes, and
+each platform's real-window test program paints the editor's welcome screen and the demo into
+PNG files that must be byte-identical (the same pixels).
 
   compare-platforms.py --linux build/debug --windows build/windows [--sessions N] [--seed S] [--jobs N]
 """
@@ -26,6 +28,7 @@ import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WINE_RUN = ROOT / "scripts" / "wine-run.sh"
+WINE_WINDOW_RUN = ROOT / "scripts" / "wine-window-run.sh"
 TOLERANCE = 1e-9
 
 SCALES = ["Minor", "Major", "Dorian", "Pentatonic", "Phrygian", "HarmonicMinor", "Mixolydian"]
@@ -291,6 +294,23 @@ def main():
         for runs in pool.map(midi_runs, range(len(midi_files))):
             for what, left, right, wav in runs:
                 result.same_run(what, left, right, wav)
+
+    # The editor, painted by each platform's module in a real window of its own.
+    screenshots = {
+        "linux": [str(options.linux / "plugin" / "sorto_editor_window_tests")],
+        "windows": [str(WINE_WINDOW_RUN), str(options.windows / "plugin" / "sorto_win32_editor_window_tests.exe")],
+    }
+    for name, command in screenshots.items():
+        folder = work / f"editor-{name}"
+        folder.mkdir(exist_ok=True)
+        subprocess.run(command + ["--screenshots", str(folder)], stdin=subprocess.DEVNULL, capture_output=True,
+                       timeout=600)
+    for picture in ("welcome.png", "demo.png"):
+        pictures = [work / f"editor-{name}" / picture for name in screenshots]
+        if all(path.exists() for path in pictures):
+            result.same_bytes(f"editor {picture}", pictures[0].read_bytes(), pictures[1].read_bytes())
+        else:
+            result.fail(f"editor {picture}", "not written by both platforms")
 
     print(f"compare-platforms: {result.runs} runs on {len(session_files)} sessions and {len(midi_files)} MIDI "
           f"files; {result.wav_files} WAV files, {result.wav_samples_differing} samples differing, "

@@ -11,11 +11,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns arguments, file names and environment into UTF-16 through the locale's character set.
 export LC_ALL=C.UTF-8
-# Console programs need no display; tests of windows set SORTO_WINE_DISPLAY=1 and bring their own
-# (a virtual X display from xvfb-run).
-if [ -z "${SORTO_WINE_DISPLAY:-}" ]; then
-  unset DISPLAY WAYLAND_DISPLAY
-fi
+# Console programs only; no display is needed (wine-window-run.sh runs programs with windows).
+unset DISPLAY WAYLAND_DISPLAY
 
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"

@@ -17,6 +17,17 @@ constexpr std::uint32_t PUMP_PERIOD_MS = 16;
 constexpr double MIN_SCALE = 0.5;
 constexpr double MAX_SCALE = 4;
 
+// The platform's windows as the gui extension names them, and the host's window in a clap::Window.
+#ifdef _WIN32
+constexpr const char* WINDOW_API = clap::WINDOW_API_WIN32;
+window::NativeParent native_parent(const clap::Window& window) {
+  return reinterpret_cast<window::NativeParent>(window.win32);
+}
+#else
+constexpr const char* WINDOW_API = clap::WINDOW_API_X11;
+window::NativeParent native_parent(const clap::Window& window) { return window.x11; }
+#endif
+
 double seconds_now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -28,13 +39,14 @@ EditorGui::EditorGui(SortoPlugin& plugin) : plugin_(plugin) {}
 EditorGui::~EditorGui() { destroy(); }
 
 bool EditorGui::is_api_supported(const char* api, bool is_floating) {
-  return api != nullptr && !is_floating && std::string_view(api) == clap::WINDOW_API_X11;
+  return api != nullptr && !is_floating && std::string_view(api) == WINDOW_API;
 }
 
 bool EditorGui::create(const char* api, bool is_floating) {
   if (is_created() || !is_api_supported(api, is_floating)) return false;
   const HostInterfaces& host = plugin_.host();
-  if (host.timer_support == nullptr) return false;  // nothing would ever drive the window
+  // Nothing would ever drive the window.
+  if (window::SHELL_NEEDS_HOST_TIMER && host.timer_support == nullptr) return false;
 
   std::unique_ptr<window::WindowShell> shell = window::create_window_shell();
   if (shell == nullptr) return false;
@@ -42,8 +54,10 @@ bool EditorGui::create(const char* api, bool is_floating) {
   const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
   parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
   shell_ = std::move(shell);
+  if (host_scale_) shell_->set_scale(static_cast<float>(*host_scale_));  // the host's, not the screen's
   editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
 
+  if (!window::SHELL_NEEDS_HOST_TIMER) return true;
   clap::Id timer = clap::INVALID_ID;
   if (!host.timer_support->register_timer(host.host, PUMP_PERIOD_MS, &timer)) {
     destroy();
@@ -159,13 +173,13 @@ bool EditorGui::set_size(std::uint32_t width, std::uint32_t height) {
 
 bool EditorGui::set_parent(const clap::Window& window) {
   if (!is_created() || shell_->is_open() || window.api == nullptr ||
-      std::string_view(window.api) != clap::WINDOW_API_X11 || window.x11 == 0) {
+      std::string_view(window.api) != WINDOW_API || native_parent(window) == 0) {
     return false;
   }
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   get_size(width, height);
-  return shell_->open(static_cast<window::NativeParent>(window.x11), *editor_, width, height);
+  return shell_->open(native_parent(window), *editor_, width, height);
 }
 
 bool EditorGui::show() {
@@ -215,7 +229,7 @@ bool gui_is_api_supported(const clap::Plugin*, const char* api, bool is_floating
 
 bool gui_get_preferred_api(const clap::Plugin*, const char** api, bool* is_floating) {
   if (api == nullptr || is_floating == nullptr) return false;
-  *api = clap::WINDOW_API_X11;
+  *api = WINDOW_API;
   *is_floating = false;
   return true;
 }

@@ -96,14 +96,25 @@ TEST_F(ClapHost, DescribesItself) {
 }
 
 TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
+  const auto* gui = instance_->extension<clap::PluginGui>(clap::EXT_GUI);
+  ASSERT_NE(gui, nullptr);
 #ifdef _WIN32
-  // The Windows build has no editor window yet.
-  EXPECT_EQ(instance_->extension<void>(clap::EXT_GUI), nullptr);
+  const char* native_api = clap::WINDOW_API_WIN32;
+  const char* foreign_api = clap::WINDOW_API_X11;
 #else
-  EXPECT_NE(instance_->extension<void>(clap::EXT_GUI), nullptr);
-  EXPECT_NE(instance_->extension<void>(clap::EXT_TIMER_SUPPORT), nullptr);
+  const char* native_api = clap::WINDOW_API_X11;
+  const char* foreign_api = clap::WINDOW_API_WIN32;
   EXPECT_NE(instance_->extension<void>(clap::EXT_POSIX_FD_SUPPORT), nullptr);
 #endif
+  EXPECT_NE(instance_->extension<void>(clap::EXT_TIMER_SUPPORT), nullptr);
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(gui->get_preferred_api(plugin(), &api, &floating));
+  EXPECT_STREQ(api, native_api);
+  EXPECT_FALSE(floating);
+  EXPECT_TRUE(gui->is_api_supported(plugin(), native_api, false));
+  EXPECT_FALSE(gui->is_api_supported(plugin(), native_api, true));  // embedded only
+  EXPECT_FALSE(gui->is_api_supported(plugin(), foreign_api, false));
   EXPECT_EQ(instance_->extension<void>("clap.unknown"), nullptr);
 
   const auto* audio = instance_->extension<clap::PluginAudioPorts>(clap::EXT_AUDIO_PORTS);

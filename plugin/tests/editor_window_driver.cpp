@@ -4,17 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 
 namespace sorto::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr Rgb BUTTON_IDLE = {35, 38, 43};
-constexpr int LEFT_PANEL = 214;
-constexpr int RIGHT_PANEL = 296;
 
 }  // namespace
 
@@ -96,72 +90,6 @@ void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vect
     std::erase_if(due, [](const Due& d) { return d.plugin->host.timers.count(d.timer) == 0; });
     for (HostWindow* window : windows) window->pump();
   }
-}
-
-Found find_color(const Image& image, Rgb color, Box area) {
-  Found found;
-  found.box = Box{area.right, area.bottom, area.left, area.top};
-  for (int y = std::max(area.top, 0); y < std::min(area.bottom, image.height); ++y) {
-    for (int x = std::max(area.left, 0); x < std::min(area.right, image.width); ++x) {
-      if (image.at(x, y) != color) continue;
-      ++found.count;
-      found.box.left = std::min(found.box.left, x);
-      found.box.top = std::min(found.box.top, y);
-      found.box.right = std::max(found.box.right, x + 1);
-      found.box.bottom = std::max(found.box.bottom, y + 1);
-    }
-  }
-  return found;
-}
-
-bool near(Rgb a, Rgb b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-int count_near(const Image& image, Rgb color, int tolerance, Box area) {
-  int count = 0;
-  for (int y = std::max(area.top, 0); y < std::min(area.bottom, image.height); ++y) {
-    for (int x = std::max(area.left, 0); x < std::min(area.right, image.width); ++x) {
-      if (near(image.at(x, y), color, tolerance)) ++count;
-    }
-  }
-  return count;
-}
-
-Rgb mix(Rgb over, Rgb color, double alpha) {
-  const auto channel = [alpha](int below, int above) {
-    return static_cast<std::uint8_t>(std::lround(below + (above - below) * alpha));
-  };
-  return Rgb{channel(over.r, color.r), channel(over.g, color.g), channel(over.b, color.b)};
-}
-
-std::vector<Run> runs_in_row(const Image& image, int y, int left, int right) {
-  std::vector<Run> runs;
-  for (int x = std::max(left, 0); x < std::min(right, image.width); ++x) {
-    const Rgb pixel = image.at(x, y);
-    if (!runs.empty() && runs.back().color == pixel) {
-      ++runs.back().length;
-    } else {
-      runs.push_back(Run{pixel, x, 1});
-    }
-  }
-  return runs;
-}
-
-Box central_area(const Image& image) { return Box{LEFT_PANEL, 0, image.width - RIGHT_PANEL, image.height}; }
-
-std::optional<Box> find_demo_button(const Image& image) {
-  const Box central = central_area(image);
-  std::optional<Box> button;
-  for (int y = image.height / 4; y < image.height * 3 / 4; ++y) {
-    for (const Run& run : runs_in_row(image, y, central.left, central.right)) {
-      if (run.color != BUTTON_IDLE || run.length < 60) continue;
-      if (!button) button = Box{run.start, y, run.start + run.length, y + 1};
-      if (run.start == button->left) button->bottom = y + 1;
-    }
-  }
-  return button;
 }
 
 }  // namespace sorto::testing

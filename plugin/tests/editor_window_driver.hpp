@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image_probes.hpp"
 #include "module_loader.hpp"
 #include "sorto/plugin/clap_abi.hpp"
 #include "test_host.hpp"
@@ -36,41 +37,5 @@ struct PluginUnderTest {
 // readable, and the host windows' own events.
 void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vector<HostWindow*>& windows,
                    int milliseconds);
-
-// Rectangles and colour probes on captured pixels.
-struct Box {
-  int left = 0;
-  int top = 0;
-  int right = 0;  // exclusive
-  int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
-
-// The bounding box of the pixels of exactly `color` inside `area`, and their count.
-struct Found {
-  Box box;
-  int count = 0;
-};
-Found find_color(const Image& image, Rgb color, Box area);
-// Pixels within `tolerance` of `color` in each channel.
-int count_near(const Image& image, Rgb color, int tolerance, Box area);
-bool near(Rgb a, Rgb b, int tolerance);
-// `over` with `color` blended on top at `alpha`.
-Rgb mix(Rgb over, Rgb color, double alpha);
-
-// One horizontal run of equal pixels.
-struct Run {
-  Rgb color;
-  int start = 0;
-  int length = 0;
-};
-std::vector<Run> runs_in_row(const Image& image, int y, int left, int right);
-
-// The editor's layout at scale 1: side panels of 214 and 296 points around the central area.
-Box central_area(const Image& image);
-// The "Load the demo" button of the welcome screen: the widest run of the idle button colour
-// below the welcome texts in the central area.
-std::optional<Box> find_demo_button(const Image& image);
 
 }  // namespace sorto::testing

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_thread.hpp"
 #include "editor_window_driver.hpp"
 #include "png_writer.hpp"
 #include "sorto/testing/support.hpp"
@@ -25,6 +26,7 @@
 namespace sorto {
 namespace {
 
+using testing::AudioThread;
 using testing::Box;
 using testing::central_area;
 using testing::count_near;
@@ -76,29 +78,6 @@ void expect_accent_mark(const Image& image) {
   EXPECT_LT(mark.box.top, 20);
 }
 
-// The host's audio thread: process calls of 256 samples until it goes.
-class AudioThread {
- public:
-  explicit AudioThread(const clap::Plugin* plugin)
-      : thread_([this, plugin] {
-          testing::Blocks blocks;
-          while (!stop_.load()) {
-            blocks.run(plugin, 256, testing::Transport{});
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          }
-        }) {}
-  ~AudioThread() {
-    stop_.store(true);
-    thread_.join();
-  }
-  AudioThread(const AudioThread&) = delete;
-  AudioThread& operator=(const AudioThread&) = delete;
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,21 +115,7 @@ TEST_F(EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
   const Image demo = window_.capture();
   expect_accent_mark(demo);
   // The cards' top strips in their role colours, left to right in the demo's order.
-  int strip_row = -1;
-  std::vector<testing::Run> strips;
-  for (int y = 0; y < demo.height / 3 && strip_row < 0; ++y) {
-    std::vector<testing::Run> found;
-    for (const testing::Run& run : testing::runs_in_row(demo, y, central.left, central.right)) {
-      if (run.length >= 40 &&
-          std::find(std::begin(ROLE_COLORS), std::end(ROLE_COLORS), run.color) != std::end(ROLE_COLORS)) {
-        found.push_back(run);
-      }
-    }
-    if (found.size() == 4) {
-      strip_row = y;
-      strips = found;
-    }
-  }
+  const auto [strip_row, strips] = testing::find_card_strips(demo, ROLE_COLORS, 4);
   ASSERT_GE(strip_row, 0) << "no row with four role-coloured card strips";
   for (std::size_t i = 0; i < strips.size(); ++i) {
     EXPECT_EQ(strips[i].color, ROLE_COLORS[i]) << "card " << i;

@@ -4,28 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "image_probes.hpp"
+
 // Xlib's connection type, without Xlib's macros in every test that includes this.
 typedef struct _XDisplay Display;
 
 namespace sorto::testing {
-
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // rows top to bottom
-
-  Rgb at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-    return Rgb{rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-};
 
 // Keeps GLX set up on a connection of the test's own for the process's life, so that Mesa's
 // driver stays loaded between editors and leak reports can name its frames.

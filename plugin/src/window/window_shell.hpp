@@ -13,6 +13,14 @@ namespace sorto::window {
 // The host's window our window lives in: an X window id, or a window handle on Windows.
 using NativeParent = std::uintptr_t;
 
+// Whether the host's timer must call pump(). A Win32 window gets timer messages of its own, so
+// that shell paces itself.
+#ifdef _WIN32
+inline constexpr bool SHELL_NEEDS_HOST_TIMER = false;
+#else
+inline constexpr bool SHELL_NEEDS_HOST_TIMER = true;
+#endif
+
 // The editor's native window: a child of the host's window with a GL context, turning window
 // system events into editor input and painting the editor's frames. One per open editor, driven
 // only from the host's main thread (its timer and, where offered, its fd watch).

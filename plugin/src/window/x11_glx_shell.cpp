@@ -5,6 +5,7 @@
 // names in ours.
 // clang-format off
 #include "editor/editor.hpp"
+#include "window/extension_list.hpp"
 #include "window/frame_pacer.hpp"
 #include "window/gl_api.hpp"
 #include "window/gl_renderer.hpp"
@@ -37,18 +38,6 @@ using editor::InputKind;
 constexpr long EVENT_MASK = ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask |
                             ButtonReleaseMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
                             LeaveWindowMask | FocusChangeMask;
-
-bool has_extension(const char* extensions, std::string_view name) {
-  if (extensions == nullptr) return false;
-  std::string_view rest(extensions);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find(' ');
-    if (rest.substr(0, end) == name) return true;
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return false;
-}
 
 // The scale the desktop asks for through Xft.dpi (96 dots per inch is 1).
 std::optional<float> xft_scale(Display* display) {

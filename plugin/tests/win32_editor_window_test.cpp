@@ -1,0 +1,457 @@
+// Sorto.clap's editor in a real Win32 window: opened through the gui extension inside a host's
+// top-level window, driven by the window messages a host's message loop dispatches, checked by
+// its pixels. Run under wine with an X display (scripts/wine-window-run.sh); with
+// --screenshots DIR it writes the welcome screen and the demo as PNG files instead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio_thread.hpp"
+#include "image_probes.hpp"
+#include "module_loader.hpp"
+#include "png_writer.hpp"
+#include "sorto/plugin/clap_abi.hpp"
+#include "test_host.hpp"
+// After our headers: windows.h defines `near` and `far` as nothing.
+// clang-format off
+#include <windows.h>
+#include <GL/gl.h>
+// clang-format on
+
+namespace sorto {
+namespace {
+
+using testing::AudioThread;
+using testing::Box;
+using testing::central_area;
+using testing::count_near;
+using testing::find_color;
+using testing::find_demo_button;
+using testing::Image;
+using testing::Rgb;
+
+// The palette, written out here independently of the editor's own constants.
+constexpr Rgb ACCENT = {255, 1, 96};
+constexpr Rgb TEXT_BRIGHT = {232, 233, 236};
+constexpr Rgb TEXT_DIM = {140, 146, 156};
+constexpr Rgb ROLE_COLORS[] = {{184, 192, 204}, {164, 150, 222}, {214, 168, 106}, {128, 196, 160}};
+constexpr int TEXT_TOLERANCE = 12;
+constexpr int SETTLE_MS = 800;  // a few frames on software GL under wine
+
+const clap::PluginEntry& entry() {
+  static const testing::LoadedModule module(SORTO_CLAP_PATH);
+  static const clap::PluginEntry* loaded = [] {
+    const auto* found = static_cast<const clap::PluginEntry*>(module.symbol("clap_entry"));
+    return found != nullptr && found->init(SORTO_CLAP_PATH) ? found : nullptr;
+  }();
+  if (loaded == nullptr) std::abort();
+  return *loaded;
+}
+
+// Dispatches the thread's messages for `milliseconds`, as a host's message loop does.
+void run_message_loop(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_ALLINPUT);
+  }
+}
+
+// A host's top-level window; the plug-in's window goes inside it.
+class HostWindow {
+ public:
+  HostWindow(int width, int height) {
+    WNDCLASSW description{};
+    description.lpfnWndProc = DefWindowProcW;
+    description.hInstance = GetModuleHandleW(nullptr);
+    description.lpszClassName = L"SortoTestHost";
+    RegisterClassW(&description);  // fails harmlessly when registered already
+    window_ = CreateWindowExW(0, L"SortoTestHost", L"Sorto test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                              width, height, nullptr, nullptr, description.hInstance, nullptr);
+    resize(width, height);
+  }
+  ~HostWindow() { destroy(); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  void destroy() {
+    if (gl_context_ != nullptr) {
+      if (wglGetCurrentContext() == gl_context_) wglMakeCurrent(nullptr, nullptr);
+      wglDeleteContext(gl_context_);
+      gl_context_ = nullptr;
+    }
+    if (window_ != nullptr) DestroyWindow(window_);
+    window_ = nullptr;
+  }
+
+  // A GL context of the host's own, current on this thread on this window, as hosts that paint
+  // with GL leave it; and whether it still is the current one.
+  bool make_host_gl_current() {
+    const HDC device = GetDC(window_);
+    PIXELFORMATDESCRIPTOR wanted{};
+    wanted.nSize = sizeof wanted;
+    wanted.nVersion = 1;
+    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    wanted.iPixelType = PFD_TYPE_RGBA;
+    wanted.cColorBits = 32;
+    const int format = ChoosePixelFormat(device, &wanted);
+    if (format == 0 || SetPixelFormat(device, format, &wanted) == FALSE) return false;
+    gl_context_ = wglCreateContext(device);
+    gl_device_ = device;
+    return gl_context_ != nullptr && wglMakeCurrent(device, gl_context_) != FALSE;
+  }
+  bool host_gl_is_current() const {
+    return wglGetCurrentContext() == gl_context_ && wglGetCurrentDC() == gl_device_;
+  }
+  // The client area becomes width × height.
+  void resize(int width, int height) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOMOVE);
+  }
+  HWND child() const { return window_ != nullptr ? GetWindow(window_, GW_CHILD) : nullptr; }
+
+  // The plug-in window's last painted frame, read from its GL drawable with a context of the
+  // test's own: wine renders GL in child windows off screen, out of reach of GDI and the X
+  // server's screen, and the swap leaves the frame in the back buffer.
+  Image capture() const {
+    Image image;
+    const HWND target = child();
+    RECT client{};
+    if (target == nullptr || GetClientRect(target, &client) == FALSE) return image;
+    image.width = client.right;
+    image.height = client.bottom;
+    const HDC device = GetDC(target);
+    const HGLRC reader = wglCreateContext(device);
+    if (reader == nullptr || wglMakeCurrent(device, reader) == FALSE) {
+      if (reader != nullptr) wglDeleteContext(reader);
+      ReleaseDC(target, device);
+      return Image{};
+    }
+    std::vector<std::uint8_t> bottom_up(static_cast<std::size_t>(image.width) * image.height * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(reader);
+    ReleaseDC(target, device);
+    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+    image.rgb.resize(bottom_up.size());
+    for (int y = 0; y < image.height; ++y) {
+      std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>((image.height - 1 - y) * row), row,
+                  image.rgb.begin() + static_cast<std::ptrdiff_t>(y * row));
+    }
+    return image;
+  }
+
+  void move_pointer(int x, int y) const { PostMessageW(child(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+  // A left click at (x, y) of the plug-in's window, as the system posts it.
+  void click(int x, int y) const {
+    const HWND target = child();
+    move_pointer(x, y);
+    run_message_loop(50);
+    PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    run_message_loop(50);
+    PostMessageW(target, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  }
+  // A key press and release with its character, to whichever window has the keyboard.
+  void tap_key(UINT virtual_key, wchar_t character) const {
+    const HWND target = GetFocus();
+    PostMessageW(target, WM_KEYDOWN, virtual_key, 1);
+    if (character != 0) PostMessageW(target, WM_CHAR, character, 1);
+    PostMessageW(target, WM_KEYUP, virtual_key, static_cast<LPARAM>(0xC0000001u));
+  }
+
+ private:
+  HWND window_ = nullptr;
+  HGLRC gl_context_ = nullptr;
+  HDC gl_device_ = nullptr;
+};
+
+// One plug-in instance with its host and the gui extension; a host without timer support,
+// which Windows editors do not need.
+struct PluginUnderTest {
+  PluginUnderTest() {
+    host.offer_timer_support = false;
+    instance = std::make_unique<testing::Instance>(entry(), host);
+    gui = instance->extension<clap::PluginGui>(clap::EXT_GUI);
+  }
+  const clap::Plugin* plugin() const { return instance->plugin; }
+
+  bool open_editor(HostWindow& window) {
+    if (gui == nullptr || !gui->create(plugin(), clap::WINDOW_API_WIN32, false)) return false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!gui->get_size(plugin(), &width, &height)) return false;
+    window.resize(static_cast<int>(width), static_cast<int>(height));
+    clap::Window parent{};
+    parent.api = clap::WINDOW_API_WIN32;
+    parent.win32 = window.handle();
+    return gui->set_parent(plugin(), &parent) && gui->show(plugin());
+  }
+
+  testing::TestHost host;
+  std::unique_ptr<testing::Instance> instance;
+  const clap::PluginGui* gui = nullptr;
+};
+
+void expect_accent_mark(const Image& image) {
+  const testing::Found mark = find_color(image, ACCENT, Box{0, 0, 80, 60});
+  ASSERT_GT(mark.count, 0) << "no accent mark in the header";
+  EXPECT_NEAR(mark.box.width(), 4, 1);
+  EXPECT_NEAR(mark.box.height(), 24, 2);
+}
+
+// How many pixels' worth of the accent over the panel background `area` holds, judged by the
+// red channel (the background's 14 against the accent's 255).
+double accent_coverage(const Image& image, Box area) {
+  constexpr double PANEL_RED = 14;
+  double total = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      total += (image.at(x, y).r - PANEL_RED) / (ACCENT.r - PANEL_RED);
+    }
+  }
+  return total;
+}
+
+void click_demo_button(const HostWindow& window) {
+  const auto button = find_demo_button(window.capture());
+  ASSERT_TRUE(button) << "no \"Load the demo\" button in the central area";
+  window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  run_message_loop(SETTLE_MS);
+}
+
+// The name the editor's window class carries: the module's address keeps copies apart.
+std::wstring editor_class_name() {
+  wchar_t name[64];
+  std::swprintf(
+      name, 64, L"SortoEditor-%llx",
+      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(L"Sorto.clap"))));
+  return name;
+}
+
+bool editor_class_registered() {
+  WNDCLASSEXW description{};
+  description.cbSize = sizeof description;
+  return GetClassInfoExW(GetModuleHandleW(L"Sorto.clap"), editor_class_name().c_str(), &description) != FALSE;
+}
+
+TEST(Win32EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+
+  const Image welcome = window.capture();
+  ASSERT_EQ(welcome.width, 1100);
+  ASSERT_EQ(welcome.height, 850);
+  expect_accent_mark(welcome);
+  const Box central = central_area(welcome);
+  const Box welcome_texts{central.left, welcome.height / 4, central.right, welcome.height / 2};
+  EXPECT_GT(count_near(welcome, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 100);
+  EXPECT_GT(count_near(welcome, TEXT_DIM, TEXT_TOLERANCE, welcome_texts), 100);
+
+  click_demo_button(window);
+  const Image demo = window.capture();
+  expect_accent_mark(demo);
+  const auto [row, strips] = testing::find_card_strips(demo, ROLE_COLORS, 4);
+  ASSERT_GE(row, 0) << "no row with four role-coloured card strips";
+  for (std::size_t i = 0; i < strips.size(); ++i) EXPECT_EQ(strips[i].color, ROLE_COLORS[i]) << "card " << i;
+  sorto.gui->destroy(sorto.plugin());
+}
+
+// Opens the editor at `scale` (the host's when given, else the screen's) and checks that the
+// window is sized and painted in pixels: the header's 4 × 24 point accent mark covers 4 × 24
+// times the scale, drawn sharp, not a stretched smaller picture.
+void expect_painted_at_scale(std::optional<double> host_scale, double scale) {
+  const auto width = static_cast<int>(std::lround(1100 * scale));
+  const auto height = static_cast<int>(std::lround(850 * scale));
+  HostWindow window(width, height);
+  PluginUnderTest sorto;
+  if (host_scale) {
+    ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), *host_scale));
+  }
+  ASSERT_TRUE(sorto.open_editor(window));
+  std::uint32_t size_width = 0;
+  std::uint32_t size_height = 0;
+  ASSERT_TRUE(sorto.gui->get_size(sorto.plugin(), &size_width, &size_height));
+  EXPECT_EQ(size_width, static_cast<std::uint32_t>(width));
+  EXPECT_EQ(size_height, static_cast<std::uint32_t>(height));
+  run_message_loop(SETTLE_MS);
+
+  const Image image = window.capture();
+  ASSERT_EQ(image.width, width);
+  ASSERT_EQ(image.height, height);
+  const testing::Found mark = find_color(image, ACCENT, Box{0, 0, 120, 90});
+  ASSERT_GT(mark.count, 0) << "no accent mark in the header";
+  // Across the mark's middle and down its centre: the accent's coverage adds up to the mark's
+  // size in pixels, with a core of the exact colour and edges one pixel of smoothing wide.
+  const int middle_x = (mark.box.left + mark.box.right) / 2;
+  const int middle_y = (mark.box.top + mark.box.bottom) / 2;
+  const Box row{mark.box.left - 3, middle_y, mark.box.right + 3, middle_y + 1};
+  const Box column{middle_x, mark.box.top - 3, middle_x + 1, mark.box.bottom + 3};
+  EXPECT_NEAR(accent_coverage(image, row), 4 * scale, 0.5);
+  EXPECT_NEAR(accent_coverage(image, column), 24 * scale, 0.5);
+  EXPECT_GE(find_color(image, ACCENT, row).count, std::lround(4 * scale) - 2);
+  EXPECT_GE(find_color(image, ACCENT, column).count, std::lround(24 * scale) - 3);
+  const Box welcome_texts{static_cast<int>(214 * scale), image.height / 4,
+                          image.width - static_cast<int>(296 * scale), image.height / 2};
+  EXPECT_GT(count_near(image, TEXT_BRIGHT, TEXT_TOLERANCE, welcome_texts), 100 * scale * scale);
+  sorto.gui->destroy(sorto.plugin());
+}
+
+TEST(Win32EditorWindow, PaintsAtPixelSizeWhenTheHostScales) { expect_painted_at_scale(1.5, 1.5); }
+
+// Without a scale from the host the editor takes the screen's DPI. The window tests run at 96;
+// a second run sets the screen to 144 (150 %) for this test alone.
+TEST(Win32EditorWindow, TakesTheScreensDpiWhenTheHostGivesNoScale) {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  expect_painted_at_scale(std::nullopt, dpi / 96.0);
+}
+
+// Hosts paint with GL on the same thread: their context is current again after our frames.
+TEST(Win32EditorWindow, LeavesTheHostsGlContextCurrent) {
+  HostWindow window(1100, 850);
+  ASSERT_TRUE(window.make_host_gl_current());
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  EXPECT_TRUE(window.host_gl_is_current());
+  run_message_loop(SETTLE_MS);
+  EXPECT_TRUE(window.host_gl_is_current());
+  sorto.gui->destroy(sorto.plugin());
+  EXPECT_TRUE(window.host_gl_is_current());
+}
+
+// A click takes the keyboard: Space then plays and stops, Control+Z undoes the demo.
+TEST(Win32EditorWindow, KeysReachTheEditorAfterAClick) {
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.instance->activate(48000));
+  const AudioThread audio(sorto.plugin());
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+  click_demo_button(window);
+  EXPECT_EQ(GetFocus(), window.child());
+  window.move_pointer(10, 500);  // off the button, which comes back after the undo
+  run_message_loop(SETTLE_MS);
+  const Image stopped = window.capture();
+  const Box transport{stopped.width / 2, 0, stopped.width, 50};
+  const int play_fill = find_color(stopped, ACCENT, transport).count;
+  EXPECT_GT(play_fill, 500);
+
+  window.tap_key(VK_SPACE, L' ');
+  run_message_loop(SETTLE_MS);
+  EXPECT_LT(find_color(window.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not start playback";
+  window.tap_key(VK_SPACE, L' ');
+  run_message_loop(SETTLE_MS);
+  EXPECT_GT(find_color(window.capture(), ACCENT, transport).count, play_fill / 2)
+      << "Space did not stop playback";
+
+  // Control+Z as the system sends it: the key state says Control is down, WM_CHAR carries 0x1A.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  window.tap_key('Z', 0x1A);
+  run_message_loop(100);
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  run_message_loop(SETTLE_MS);
+  EXPECT_TRUE(find_demo_button(window.capture())) << "Control+Z did not undo the demo";
+  sorto.gui->destroy(sorto.plugin());
+}
+
+// Destroying the editor while frames are due leaves no window, timer or window class behind;
+// a second editor registers the class again, and two open editors share it.
+TEST(Win32EditorWindow, ClosingLeavesNothingBehind) {
+  HostWindow window(1100, 850);
+  HostWindow other(1100, 850);
+  for (int round = 0; round < 3; ++round) {
+    PluginUnderTest sorto;
+    PluginUnderTest second;
+    ASSERT_TRUE(sorto.open_editor(window));
+    ASSERT_TRUE(second.open_editor(other));
+    EXPECT_TRUE(editor_class_registered());
+    run_message_loop(100);
+    window.click(500, 400);  // input waiting for the next frame
+    sorto.gui->destroy(sorto.plugin());
+    EXPECT_EQ(window.child(), nullptr);
+    EXPECT_TRUE(editor_class_registered()) << "the other editor still uses the class";
+    run_message_loop(100);
+    expect_accent_mark(other.capture());
+    second.gui->destroy(second.plugin());
+    EXPECT_EQ(other.child(), nullptr);
+    EXPECT_FALSE(editor_class_registered());
+    run_message_loop(50);  // no timer message reaches a window that is gone
+  }
+}
+
+TEST(Win32EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
+  auto window = std::make_unique<HostWindow>(1100, 850);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(*window));
+  run_message_loop(200);
+  window->destroy();
+  run_message_loop(200);
+  EXPECT_TRUE(sorto.gui->set_size(sorto.plugin(), 1000, 700));
+  EXPECT_TRUE(sorto.gui->hide(sorto.plugin()));
+  sorto.gui->destroy(sorto.plugin());
+  EXPECT_FALSE(editor_class_registered());
+}
+
+int take_screenshots(const std::string& folder) {
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto;
+  if (!sorto.open_editor(window)) {
+    std::fprintf(stderr, "the editor did not open\n");
+    return 1;
+  }
+  run_message_loop(SETTLE_MS);
+  const auto save = [&](const char* name) {
+    const Image image = window.capture();
+    const std::string path = folder + "/" + name + ".png";
+    const bool written = testing::write_png(path, image.width, image.height, image.rgb);
+    std::printf("%s %s\n", written ? "wrote" : "could not write", path.c_str());
+    return written;
+  };
+  bool written = save("welcome");
+  if (const auto button = find_demo_button(window.capture())) {
+    window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+  }
+  run_message_loop(SETTLE_MS);
+  written = save("demo") && written;
+  sorto.gui->destroy(sorto.plugin());
+  return written ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace sorto
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--screenshots") == 0) return sorto::take_screenshots(argv[i + 1]);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
