@@ -121,16 +121,12 @@ TEST(DragFileWriterTest, WritesIntoTheDragFolderOnItsThreadAndClearsOldFiles) {
 TEST_F(DragFilesTest, AFolderThatCannotBeMadeIsTheWritersFailure) {
   // Where the folder should be, a file of that name.
   const std::string in_the_way = make_file("sorto-drag", "in the way");
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string restore = saved == nullptr ? "" : saved;
-  ::setenv("XDG_RUNTIME_DIR", fs::path(in_the_way).parent_path().c_str(), 1);
-  DragFileWriter writer;
-  writer.start("Sorto motif Hook", "x");
-  const Result<std::string> written = finished(writer);
-  if (saved == nullptr) {
-    ::unsetenv("XDG_RUNTIME_DIR");
-  } else {
-    ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+  Result<std::string> written = fail("not run");
+  {
+    const testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", fs::path(in_the_way).parent_path().string());
+    DragFileWriter writer;
+    writer.start("Sorto motif Hook", "x");
+    written = finished(writer);
   }
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().rfind("Cannot create " + in_the_way, 0), 0u) << written.error();

@@ -18,6 +18,7 @@
 #include "window/extension_list.hpp"
 #include "window/frame_pacer.hpp"
 #include "window/gl_renderer.hpp"
+#include "window/win32_drag_source.hpp"
 #include "window/win32_input.hpp"
 #include "window/window_shell.hpp"
 
@@ -143,7 +144,10 @@ class CurrentContextScope {
 
 class Win32WglShell final : public WindowShell {
  public:
-  ~Win32WglShell() override { close_window(); }
+  ~Win32WglShell() override {
+    *alive_ = false;
+    close_window();
+  }
 
   std::optional<float> system_scale() const override {
     if (const auto dpi = window_dpi(window_)) return scale_of(*dpi);
@@ -222,6 +226,8 @@ class Win32WglShell final : public WindowShell {
     const double now_ms = now_seconds * 1000.0;
     if (!pacer_.frame_due(now_ms)) return;
     run_frame(now_seconds, now_ms);
+    // A press that became a drag out of the window, with its file written.
+    if (const std::optional<std::string> file = editor_->take_drag_file()) drag_file(*file);
   }
 
  private:
@@ -448,6 +454,20 @@ class Win32WglShell final : public WindowShell {
            static_cast<std::uint32_t>(static_cast<float>(height_) * ratio + 0.5f));
   }
 
+  // OLE's drag loop runs here until the drop; our timer keeps the frames going meanwhile. The
+  // loop holds the mouse, so the editor never saw the button come up: it gets that afterwards.
+  void drag_file(const std::string& path) {
+    const std::shared_ptr<bool> alive = alive_;
+    run_file_drag(path);
+    if (!*alive || editor_ == nullptr) return;  // the host closed the editor during the drag
+    POINT point{};
+    GetCursorPos(&point);
+    ScreenToClient(window_, &point);
+    push_pointer(MAKELPARAM(point.x, point.y));
+    push(InputEvent::button_up(0));
+    buttons_held_ = 0;
+  }
+
   void run_frame(double now_seconds, double now_ms) {
     const auto width = static_cast<float>(width_);
     const auto height = static_cast<float>(height_);
@@ -483,6 +503,8 @@ class Win32WglShell final : public WindowShell {
   bool timer_running_ = false;
   bool tracking_leave_ = false;
   unsigned int buttons_held_ = 0;
+  // Cleared by the destructor: a drag's loop learns whether the shell outlived it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::uint32_t width_ = 1;
   std::uint32_t height_ = 1;
   float scale_ = 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,25 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::EditorDriver;
 
-// Every test writes into a drag folder of its own: XDG_RUNTIME_DIR points into a fresh folder.
+// Every test writes into a drag folder of its own: the private temporary folder is a fresh one.
 class DragOut : public sorto::testing::TempDirTest {
  protected:
   void SetUp() override {
-    if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) saved_ = saved;
     runtime_ = fs::path(make_file("marker", "")).parent_path().string();
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    environment_.emplace(sorto::testing::PRIVATE_TEMP_VARIABLE, runtime_);
   }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
-  std::string drag_folder_path() const { return runtime_ + "/sorto-drag"; }
+  void TearDown() override { environment_.reset(); }
+  std::string drag_folder_path() const { return (fs::path(runtime_) / "sorto-drag").string(); }
 
   std::string runtime_;
-  std::optional<std::string> saved_;
+  std::optional<sorto::testing::ScopedEnvironment> environment_;
 };
 
 // Presses on the item and moves right by `distance` points, one point a frame, keeping the button.
@@ -76,8 +70,16 @@ std::string tool_export(const Current& session, const std::string& folder) {
   const std::string session_path = folder + "/session.json";
   const std::string midi_path = folder + "/exported.mid";
   std::ofstream(session_path, std::ios::binary) << *encode_session(session);
+#ifdef _WIN32
+  // cmd takes off the outer quotes; the tool's path is rooted on the current drive.
+  std::string tool = SORTO_TOOL_PATH;
+  std::replace(tool.begin(), tool.end(), '/', '\\');
+  const std::string command =
+      "\"\"" + tool + "\" export \"" + session_path + "\" --out \"" + midi_path + "\" > NUL\"";
+#else
   const std::string command = std::string("\"") + SORTO_TOOL_PATH + "\" export \"" + session_path +
                               "\" --out \"" + midi_path + "\" > /dev/null";
+#endif
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return sorto::testing::read_file(midi_path);
 }
@@ -100,7 +102,7 @@ TEST_F(DragOut, TheStoryboardDragsAsTheToolExportsItAndNothingElseChanges) {
   const std::optional<std::string> file = wait_for_file(driver);
   ASSERT_TRUE(file.has_value()) << driver.state().status;
   EXPECT_EQ(fs::path(*file).filename().string(), story_drag_stem(demo.tempo) + ".mid");
-  EXPECT_EQ(fs::path(*file).parent_path().string(), drag_folder_path());
+  EXPECT_EQ(fs::path(*file).parent_path(), fs::path(drag_folder_path()));
   EXPECT_EQ(sorto::testing::read_file(*file), tool_export(demo, runtime_));
   EXPECT_FALSE(driver.editor().take_drag_file().has_value());  // handed out once
   release(driver);

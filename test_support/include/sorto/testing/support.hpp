@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -68,6 +70,42 @@ inline std::string midi_with_tracks(int tracks) {
   }
   return file;
 }
+
+// The environment variable that decides where a user's private temporary files go (the drag
+// folder among them).
+#ifdef _WIN32
+inline constexpr const char* PRIVATE_TEMP_VARIABLE = "TMP";
+#else
+inline constexpr const char* PRIVATE_TEMP_VARIABLE = "XDG_RUNTIME_DIR";
+#endif
+
+// Sets an environment variable, or removes it for none, until the end of the scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+    set(value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() { set(saved_); }
+
+ private:
+  void set(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+    _putenv_s(name_.c_str(), value ? value->c_str() : "");  // the empty value removes it
+#else
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+#endif
+  }
+
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 // A fresh folder for one test under the system's temporary folder, removed with all it holds.
 class TempDir {
