@@ -1,38 +1,24 @@
 #include "window/win32_drag_source.hpp"
 
 #include <gtest/gtest.h>
-#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "win32_drop_target.hpp"
 
 namespace sorto::window {
 namespace {
 
 const FORMATETC FILE_DROP{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 
-// What a drop target reads: the files of a CF_HDROP, as Explorer's drops are read.
-std::wstring dropped_file(IDataObject& data) {
-  FORMATETC format = FILE_DROP;
-  STGMEDIUM medium{};
-  if (FAILED(data.GetData(&format, &medium))) return L"(no data)";
-  auto drop = static_cast<HDROP>(medium.hGlobal);
-  std::wstring path;
-  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-    path.resize(DragQueryFileW(drop, 0, nullptr, 0));
-    DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
-  }
-  ReleaseStgMedium(&medium);
-  return path;
-}
-
 TEST(FileDataObject, OffersTheFileAsAnExplorerDropOnly) {
   const std::wstring path = L"C:\\Users\\Zo\u00e9\\Sorto motif \u266f \U0001F3B5.mid";
   IDataObject* data = make_file_data_object(path);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(dropped_file(*data), path);
-  EXPECT_EQ(dropped_file(*data), path) << "every taker gets a copy of its own";
+  EXPECT_EQ(testing::dropped_file(*data), path);
+  EXPECT_EQ(testing::dropped_file(*data), path) << "every taker gets a copy of its own";
 
   FORMATETC file = FILE_DROP;
   EXPECT_EQ(data->QueryGetData(&file), S_OK);
@@ -65,44 +51,6 @@ TEST(FileDrag, APathThatIsNoUtf8IsNotDragged) {
   EXPECT_EQ(run_file_drag("C:\\bad \xff.mid"), DragEnd::Failed);
 }
 
-// A window of this process that takes dropped files, as a host's playlist does.
-class FileDropTarget final : public IDropTarget {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    *object = IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget) ? this : nullptr;
-    return *object != nullptr ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
-    ++entered;
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    dropped = dropped_file(*data);
-    *effect = DROPEFFECT_COPY;
-    return S_OK;
-  }
-
-  int entered = 0;
-  std::wstring dropped;
-};
-
-void move_pointer(int x, int y, DWORD buttons = 0) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = buttons | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof input);
-}
-
 HWND plain_window(int x, int y, int size) {
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = DefWindowProcW;
@@ -121,11 +69,11 @@ TEST(FileDrag, LandsInAWindowThatTakesFiles) {
   }
   ASSERT_EQ(OleInitialize(nullptr), S_OK);
   HWND target_window = plain_window(100, 100, 300);
-  FileDropTarget target;
+  testing::FileDropTarget target;
   ASSERT_EQ(RegisterDragDrop(target_window, &target), S_OK);
 
-  move_pointer(20, 20);
-  move_pointer(20, 20, MOUSEEVENTF_LEFTDOWN);
+  testing::send_pointer(20, 20);
+  testing::send_pointer(20, 20, MOUSEEVENTF_LEFTDOWN);
   MSG message;
   for (int i = 0; i < 20; ++i) {  // the press reaches the source window, as it reaches the editor
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -134,10 +82,10 @@ TEST(FileDrag, LandsInAWindowThatTakesFiles) {
   std::thread hand([] {
     for (int step = 1; step <= 10; ++step) {
       Sleep(50);
-      move_pointer(20 + step * 20, 20 + step * 20);
+      testing::send_pointer(20 + step * 20, 20 + step * 20);
     }
     Sleep(100);
-    move_pointer(220, 220, MOUSEEVENTF_LEFTUP);
+    testing::send_pointer(220, 220, MOUSEEVENTF_LEFTUP);
   });
   const DragEnd end = run_file_drag("C:\\Music\\Sorto story \xe2\x99\xaf 140 BPM.mid");
   hand.join();

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_thread.hpp"
@@ -19,7 +21,9 @@
 #include "module_loader.hpp"
 #include "png_writer.hpp"
 #include "sorto/plugin/clap_abi.hpp"
+#include "sorto/testing/support.hpp"
 #include "test_host.hpp"
+#include "win32_drop_target.hpp"
 // After our headers: windows.h defines `near` and `far` as nothing.
 // clang-format off
 #include <windows.h>
@@ -330,6 +334,70 @@ TEST(Win32EditorWindow, TakesTheScreensDpiWhenTheHostGivesNoScale) {
 }
 
 // Hosts paint with GL on the same thread: their context is current again after our frames.
+// Where the header's "Drag MIDI" sits at scale 1 in a window 1100 points wide.
+constexpr int DRAG_HANDLE_X = 1046;
+constexpr int DRAG_HANDLE_Y = 20;
+
+// The storyboard dragged from the header's handle with the real pointer lands, as a MIDI file, in
+// a window that takes dropped files; the editor goes on taking clicks afterwards.
+TEST(Win32EditorWindow, DragsTheStoryboardIntoAWindowThatTakesFiles) {
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+  click_demo_button(window);
+
+  WNDCLASSW description{};
+  description.lpfnWndProc = DefWindowProcW;
+  description.lpszClassName = L"SortoTestPlaylist";
+  RegisterClassW(&description);
+  const HWND playlist = CreateWindowExW(WS_EX_TOPMOST, L"SortoTestPlaylist", L"", WS_POPUP | WS_VISIBLE, 1300,
+                                        100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  testing::FileDropTarget target;
+  ASSERT_EQ(RegisterDragDrop(playlist, &target), S_OK);
+
+  POINT handle{DRAG_HANDLE_X, DRAG_HANDLE_Y};
+  ClientToScreen(window.child(), &handle);
+  testing::send_pointer(handle.x, handle.y);
+  run_message_loop(SETTLE_MS);
+  testing::send_pointer(handle.x, handle.y, MOUSEEVENTF_LEFTDOWN);
+  run_message_loop(SETTLE_MS);
+  // The rest is done by a hand of its own: the drag's loop holds this thread from the start.
+  std::thread hand([handle] {
+    for (int step = 1; step <= 8; ++step) {
+      testing::send_pointer(handle.x + step, handle.y + 1);
+      Sleep(100);
+    }
+    Sleep(2 * SETTLE_MS);  // the file is written and the drag begins
+    for (int step = 1; step <= 10; ++step) {
+      testing::send_pointer(handle.x + step * (1500 - handle.x) / 10,
+                            handle.y + step * (250 - handle.y) / 10);
+      Sleep(100);
+    }
+    Sleep(300);
+    testing::send_pointer(1500, 250, MOUSEEVENTF_LEFTUP);
+  });
+  run_message_loop(6000);
+  hand.join();
+  run_message_loop(SETTLE_MS);
+
+  EXPECT_GT(target.entered, 0);
+  const std::filesystem::path dropped(target.dropped);
+  EXPECT_EQ(dropped.filename().wstring().rfind(L"Sorto story 140 BPM", 0), 0u) << dropped;
+  EXPECT_EQ(dropped.extension(), ".mid");
+  const std::string bytes = testing::read_file(dropped.string());
+  EXPECT_EQ(bytes.substr(0, 4), "MThd");
+  EXPECT_GT(bytes.size(), 200u);
+
+  // Nobody holds the pointer afterwards.
+  EXPECT_EQ(GetCapture(), nullptr);
+  RevokeDragDrop(playlist);
+  DestroyWindow(playlist);
+  sorto.gui->destroy(sorto.plugin());
+  OleUninitialize();
+}
+
 TEST(Win32EditorWindow, LeavesTheHostsGlContextCurrent) {
   HostWindow window(1100, 850);
   ASSERT_TRUE(window.make_host_gl_current());
