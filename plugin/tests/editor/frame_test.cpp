@@ -346,5 +346,37 @@ TEST(EditorFrame, AnIdleFrameDrawsTheSamePicture) {
   EXPECT_NE(driver.frame().draw_hash, first);
 }
 
+// The transport stays whole down to the narrowest window: the subtitle gives way first, then
+// the drag handle's label; a window wide enough shows them again.
+TEST(EditorFrame, TheHeaderKeepsTheTransportWholeInANarrowWindow) {
+  struct Case {
+    float width;
+    bool subtitle;
+    bool handle_label;
+  };
+  for (const Case c : {Case{1100, true, true}, Case{1000, false, true}, Case{900, false, false}}) {
+    SCOPED_TRACE(c.width);
+    EditorDriver driver(c.width, 640);
+    driver.install(demo());
+    driver.frame();
+    driver.frame();  // laid out with the width the controls took in the first frame
+    for (const std::string_view label : {"Play", "Loop", "Undo", "Redo", "Export MIDI\u2026", "Drag MIDI"}) {
+      const auto item = driver.items().find(label);
+      ASSERT_TRUE(item) << label;
+      EXPECT_LE(item->box.right, c.width) << label;
+    }
+    const auto play = driver.items().find("Play");
+    const auto tempo_end = driver.items().find("Host");
+    ASSERT_TRUE(tempo_end);
+    EXPECT_GT(play->box.left, tempo_end->box.right);
+    const auto handle = driver.items().find("Drag MIDI");
+    EXPECT_EQ(handle->box.width() > 40, c.handle_label);
+    // The subtitle's room shows in where the key box starts.
+    const auto key = driver.items().find("Key");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->box.left > 150, c.subtitle) << key->box.left;
+  }
+}
+
 }  // namespace
 }  // namespace sorto::editor
