@@ -55,6 +55,7 @@ bool EditorGui::create(const char* api, bool is_floating) {
   parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
   shell_ = std::move(shell);
   if (host_scale_) shell_->set_scale(static_cast<float>(*host_scale_));  // the host's, not the screen's
+  shell_->on_own_scale_change([this] { resize_for_scale(); });
   editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
 
   if (!window::SHELL_NEEDS_HOST_TIMER) return true;
@@ -100,16 +101,19 @@ bool EditorGui::set_scale(double scale) {
   // Both only take note: the fonts are baked anew and the window repainted at the next frame.
   editor_->set_scale(static_cast<float>(factor));
   shell_->set_scale(static_cast<float>(factor));
-  if (shell_->is_open()) {
-    // The same size in points is a new size in pixels.
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    get_size(width, height);
-    shell_->resize(width, height);
-    const HostInterfaces& host = plugin_.host();
-    if (host.gui != nullptr) host.gui->request_resize(host.host, width, height);
-  }
+  if (shell_->is_open()) resize_for_scale();
   return true;
+}
+
+// The same size in points is a new size in pixels: the window takes it and the host is asked to.
+void EditorGui::resize_for_scale() {
+  window_pixels_.reset();
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  get_size(width, height);
+  shell_->resize(width, height);
+  const HostInterfaces& host = plugin_.host();
+  if (host.gui != nullptr) host.gui->request_resize(host.host, width, height);
 }
 
 float EditorGui::scale() const {

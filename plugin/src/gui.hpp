@@ -50,6 +50,7 @@ class EditorGui final : public editor::EditorHost {
   std::uint32_t to_pixels(std::uint32_t points) const;
   EditorWindowState to_points(std::uint32_t width, std::uint32_t height) const;
   void pump();
+  void resize_for_scale();
 
   struct PixelSize {
     std::uint32_t width = 0;

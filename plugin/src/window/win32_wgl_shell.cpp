@@ -447,11 +447,9 @@ class Win32WglShell final : public WindowShell {
     if (host_scaled_ || editor_ == nullptr) return;
     const auto dpi = window_dpi(window_);
     if (!dpi || scale_of(*dpi) == scale_) return;
-    const float ratio = scale_of(*dpi) / scale_;
     scale_ = scale_of(*dpi);
     editor_->set_scale(scale_);
-    resize(static_cast<std::uint32_t>(static_cast<float>(width_) * ratio + 0.5f),
-           static_cast<std::uint32_t>(static_cast<float>(height_) * ratio + 0.5f));
+    own_scale_changed();
   }
 
   // OLE's drag loop runs here until the drop; our timer keeps the frames going meanwhile. The

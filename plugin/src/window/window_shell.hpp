@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,18 @@ class WindowShell {
   // Reads every pending event and paints a frame when input arrived, the window needs it or
   // the editor's next frame is due. `now` in seconds, any monotonic origin.
   virtual void pump(double now_seconds) = 0;
+
+  // Called when the shell took a new scale from its window by itself, without the host (a window
+  // moved to a screen of another DPI): the window's size in pixels follows, and the host learns it.
+  void on_own_scale_change(std::function<void()> listener) { own_scale_listener_ = std::move(listener); }
+
+ protected:
+  void own_scale_changed() const {
+    if (own_scale_listener_) own_scale_listener_();
+  }
+
+ private:
+  std::function<void()> own_scale_listener_;
 };
 
 // The platform's shell with its own connection to the window system; null when there is no
