@@ -11,6 +11,8 @@ packages=(
   libimgui-dev libstb-dev fonts-dejavu-core libx11-dev libgl-dev
   # The window tests: a virtual X server with Mesa's software GL, and synthetic input.
   xvfb xauth libxtst-dev libglx-mesa0 libgl1-mesa-dri
+  # A drop target of another toolkit for the drag tests: GTK 3 from Python.
+  python3-gi gir1.2-gtk-3.0
 )
 # scripts/deps-windows.sh adds the cross compiler and wine this way.
 read -r -a extra <<<"${SORTO_EXTRA_PACKAGES:-}"

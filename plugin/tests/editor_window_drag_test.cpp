@@ -37,9 +37,11 @@ constexpr int TARGET_TOP = 100;
 class DropTarget {
  public:
   // `mode`: "" accepts, "--refuse" refuses, "--proxy" accepts through an XdndProxy window.
-  DropTarget(const std::string& expected, const std::string& mode) {
-    const std::string command = std::string("\"") + SORTO_DROP_TARGET_PATH + "\" \"" + expected + "\" " +
-                                std::to_string(TARGET_LEFT) + " " + std::to_string(TARGET_TOP) + " " + mode;
+  // `program` is the command that starts a drop target: ours unless another is given.
+  explicit DropTarget(const std::string& expected, const std::string& mode = "",
+                      const std::string& program = std::string("\"") + SORTO_DROP_TARGET_PATH + "\"") {
+    const std::string command = program + " \"" + expected + "\" " + std::to_string(TARGET_LEFT) + " " +
+                                std::to_string(TARGET_TOP) + " " + mode;
     pipe_ = popen(command.c_str(), "r");
     char line[64] = {};
     ready_ =
@@ -67,8 +69,8 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
  protected:
   void SetUp() override {
     // The dragged files go to a drag folder of the test's own.
-    if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = saved;
-    ::setenv("XDG_RUNTIME_DIR", std::filesystem::path(make_file("marker", "")).parent_path().c_str(), 1);
+    runtime_.emplace(sorto::testing::PRIVATE_TEMP_VARIABLE,
+                     std::filesystem::path(make_file("marker", "")).parent_path().string());
     ASSERT_TRUE(window_.ok());
     window_.move_pointer(10, 500);
     ASSERT_TRUE(sorto_.open_editor(window_));
@@ -80,11 +82,7 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
   }
   void TearDown() override {
     sorto_.close_editor();
-    if (saved_runtime_) {
-      ::setenv("XDG_RUNTIME_DIR", saved_runtime_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    }
+    runtime_.reset();
   }
 
   void run(int milliseconds = STEP_MS) { run_main_loop({&sorto_}, {&window_}, milliseconds); }
@@ -120,7 +118,7 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
     return folder + "/demo-story.mid";
   }
 
-  std::optional<std::string> saved_runtime_;
+  std::optional<sorto::testing::ScopedEnvironment> runtime_;
   HostWindow window_{1100, 850};
   PluginUnderTest sorto_{*testing::sorto_entry(SORTO_CLAP_PATH)};
 };
@@ -136,6 +134,17 @@ TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExportsAlsoThroughAProxy
     run(2 * STEP_MS);
     EXPECT_EQ(target.exit_status(), 0) << "the drop target did not get the exported story";
   }
+  expect_free_and_usable();
+}
+
+// Another toolkit's drag and drop, not ours, takes the file as well: a GTK 3 window.
+TEST_F(DragOutOfTheWindow, AGtkWindowTakesTheStoryToo) {
+  DropTarget target(demo_story(), "", std::string("/usr/bin/python3 \"") + SORTO_GTK_DROP_TARGET_PATH + "\"");
+  ASSERT_TRUE(target.ready()) << "the GTK drop target did not start (python3-gi, gir1.2-gtk-3.0)";
+  drag_to_the_target();
+  window_.release();
+  run(2 * STEP_MS);
+  EXPECT_EQ(target.exit_status(), 0) << "the GTK window did not get the exported story";
   expect_free_and_usable();
 }
 
