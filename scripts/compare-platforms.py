@@ -43,10 +43,21 @@ TICKS_PER_QUARTER = 960
 class Tool:
     """One build's program, run directly or through the wine wrapper."""
 
-    def __init__(self, command):
+    def __init__(self, command, under_wine=False):
         self.command = command
+        self.under_wine = under_wine
 
     def run(self, args, stdin_path=None, cwd=None):
+        outcome = self.run_once(args, stdin_path, cwd)
+        # Our programs never fail without saying why; a silent failure under wine is wine's own
+        # (seen once in thousands of runs on a busy machine), so the run is given a second chance.
+        if self.under_wine and outcome[0] != 0 and not outcome[2]:
+            print(f"compare-platforms: wine ended {' '.join(args)} with status {outcome[0]} and no message; "
+                  "running it again", file=sys.stderr)
+            outcome = self.run_once(args, stdin_path, cwd)
+        return outcome
+
+    def run_once(self, args, stdin_path, cwd):
         with open(stdin_path or os.devnull, "rb") as stdin:
             done = subprocess.run(self.command + args, stdin=stdin, capture_output=True, cwd=cwd, timeout=600)
         return done.returncode, done.stdout, done.stderr
@@ -205,10 +216,10 @@ def main():
     options.windows = options.windows.resolve()
 
     linux = Tool([str(options.linux / "cli" / "sorto")])
-    windows = Tool([str(WINE_RUN), str(options.windows / "cli" / "sorto.exe")])
+    windows = Tool([str(WINE_RUN), str(options.windows / "cli" / "sorto.exe")], under_wine=True)
     linux_probe = Tool([str(options.linux / "plugin" / "sorto_state_probe"), str(options.linux / "plugin" / "Sorto.clap")])
     windows_probe = Tool([str(WINE_RUN), str(options.windows / "plugin" / "sorto_state_probe.exe"),
-                          str(options.windows / "plugin" / "Sorto.clap")])
+                          str(options.windows / "plugin" / "Sorto.clap")], under_wine=True)
     work = options.keep or pathlib.Path(tempfile.mkdtemp(prefix="sorto-compare-"))
     work.mkdir(parents=True, exist_ok=True)
     result = Comparison()
