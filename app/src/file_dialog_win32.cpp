@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "sorto/app/win32_text.hpp"
 #include "sorto/text.hpp"
-#include "win32_text.hpp"
 
 namespace sorto::platform {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "win32_headers.hpp"
+#include <windows.h>
 // after windows.h
 #include <commdlg.h>
 

@@ -1,9 +1,10 @@
+#include <windows.h>
+
 #include <algorithm>
 #include <limits>
 
 #include "platform_file.hpp"
-#include "win32_headers.hpp"
-#include "win32_text.hpp"
+#include "sorto/app/win32_text.hpp"
 
 namespace sorto::platform {
 namespace {

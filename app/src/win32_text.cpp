@@ -1,9 +1,9 @@
-#include "win32_text.hpp"
+#include "sorto/app/win32_text.hpp"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <limits>
-
-#include "win32_headers.hpp"
 
 namespace sorto::platform {
 

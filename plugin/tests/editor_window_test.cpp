@@ -26,8 +26,10 @@
 namespace sorto {
 namespace {
 
+using testing::ACCENT;
 using testing::AudioThread;
 using testing::Box;
+using testing::CARD;
 using testing::central_area;
 using testing::count_near;
 using testing::find_color;
@@ -36,18 +38,13 @@ using testing::HostWindow;
 using testing::Image;
 using testing::PluginUnderTest;
 using testing::Rgb;
+using testing::ROLE_COLORS;
 using testing::run_main_loop;
+using testing::TEXT_BRIGHT;
+using testing::TEXT_DIM;
+using testing::TEXT_TOLERANCE;
 
-// The palette, written out here independently of the editor's own constants.
-constexpr Rgb ACCENT = {255, 1, 96};
-constexpr Rgb TEXT_BRIGHT = {232, 233, 236};
-constexpr Rgb TEXT_DIM = {140, 146, 156};
-constexpr Rgb CARD = {25, 27, 31};
-constexpr Rgb ROLE_COLORS[] = {{184, 192, 204}, {164, 150, 222}, {214, 168, 106}, {128, 196, 160}};
-
-constexpr int SETTLE_MS = 600;
-// Anti-aliased glyphs reach their colour only where a stroke covers a whole pixel.
-constexpr int TEXT_TOLERANCE = 12;  // long enough for a few frames on software GL
+constexpr int SETTLE_MS = 600;  // long enough for a few frames on software GL
 
 const clap::PluginEntry& entry() {
   const clap::PluginEntry* loaded = testing::sorto_entry(SORTO_CLAP_PATH);

@@ -27,6 +27,15 @@ struct Image {
   }
 };
 
+// The editor's palette, written out here independently of the editor's own constants.
+inline constexpr Rgb ACCENT = {255, 1, 96};
+inline constexpr Rgb TEXT_BRIGHT = {232, 233, 236};
+inline constexpr Rgb TEXT_DIM = {140, 146, 156};
+inline constexpr Rgb CARD = {25, 27, 31};
+inline constexpr Rgb ROLE_COLORS[] = {{184, 192, 204}, {164, 150, 222}, {214, 168, 106}, {128, 196, 160}};
+// Anti-aliased glyphs reach their colour only where a stroke covers a whole pixel.
+inline constexpr int TEXT_TOLERANCE = 12;
+
 // Rectangles and colour probes on captured pixels.
 struct Box {
   int left = 0;

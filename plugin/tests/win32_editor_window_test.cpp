@@ -33,6 +33,7 @@
 namespace sorto {
 namespace {
 
+using testing::ACCENT;
 using testing::AudioThread;
 using testing::Box;
 using testing::central_area;
@@ -41,13 +42,11 @@ using testing::find_color;
 using testing::find_demo_button;
 using testing::Image;
 using testing::Rgb;
+using testing::ROLE_COLORS;
+using testing::TEXT_BRIGHT;
+using testing::TEXT_DIM;
+using testing::TEXT_TOLERANCE;
 
-// The palette, written out here independently of the editor's own constants.
-constexpr Rgb ACCENT = {255, 1, 96};
-constexpr Rgb TEXT_BRIGHT = {232, 233, 236};
-constexpr Rgb TEXT_DIM = {140, 146, 156};
-constexpr Rgb ROLE_COLORS[] = {{184, 192, 204}, {164, 150, 222}, {214, 168, 106}, {128, 196, 160}};
-constexpr int TEXT_TOLERANCE = 12;
 constexpr int SETTLE_MS = 800;  // a few frames on software GL under wine
 
 const clap::PluginEntry& entry() {

@@ -4,12 +4,6 @@
 // below. std::mutex, std::shared_mutex and std::condition_variable all lock through winpthread.
 // Not seen: allocations made inside the C runtime DLL itself and direct calls of Windows' own
 // synchronisation functions, which nothing on the audio path makes.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <malloc.h>
 #include <pthread.h>
 #include <semaphore.h>

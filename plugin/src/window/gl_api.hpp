@@ -15,12 +15,6 @@
 // On Windows opengl32.dll exports OpenGL 1.1 only; everything newer comes from the driver
 // through wglGetProcAddress while a context is current. The toolkit's renderer calls those
 // functions by their usual names, which the macros below route through one table per module.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // clang-format off
 #include <GL/gl.h>

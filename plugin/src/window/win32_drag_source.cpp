@@ -6,19 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "sorto/app/win32_text.hpp"
+
 namespace sorto::window {
 namespace {
-
-// A file name too long or not UTF-8 is not dragged.
-std::wstring wide_path(const std::string& utf8) {
-  if (utf8.empty() || utf8.size() > 32767) return {};
-  const int length = static_cast<int>(utf8.size());
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(), size);
-  return wide;
-}
 
 // DROPFILES, the path, and the empty name that ends the list: the memory a CF_HDROP is.
 HGLOBAL drop_files(std::wstring_view path) {
@@ -152,8 +143,8 @@ HRESULT continue_drag(BOOL escape_pressed, DWORD key_state) {
 }
 
 DragEnd run_file_drag(const std::string& utf8_path) {
-  const std::wstring path = wide_path(utf8_path);
-  if (path.empty()) return DragEnd::Failed;
+  std::wstring path;
+  if (!platform::wide_from_utf8(utf8_path, path) || path.empty()) return DragEnd::Failed;
   const OleScope ole;
   if (!ole.usable()) return DragEnd::Failed;  // a thread of the multithreaded apartment cannot drag
   IDataObject* data = make_file_data_object(path);

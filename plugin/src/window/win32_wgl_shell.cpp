@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "editor/editor.hpp"
+#include "window/editor_frame.hpp"
 #include "window/extension_list.hpp"
 #include "window/frame_pacer.hpp"
 #include "window/gl_renderer.hpp"
@@ -467,24 +468,9 @@ class Win32WglShell final : public WindowShell {
   }
 
   void run_frame(double now_seconds, double now_ms) {
-    const auto width = static_cast<float>(width_);
-    const auto height = static_cast<float>(height_);
-    editor::FrameOutput output = editor_->frame(width, height, now_seconds);
-    if (editor_->take_fonts_changed()) {
-      // The frame was laid out with the old font texture: upload the new atlas and lay out again.
-      with_context([this] { renderer_->reload_fonts(); });
-      output = editor_->frame(width, height, now_seconds);
-      pacer_.force_repaint();
-    }
-    pacer_.frame_ran(now_ms, output.next_frame_ms);
-    // Input the editor keeps for the next frame (a press and its release) runs it again soon.
-    if (editor_->has_pending_input()) pacer_.input_arrived();
-    if (output.draw_data == nullptr || !pacer_.should_paint(output.draw_hash)) return;
-    with_context([&] {
-      renderer_->paint(*output.draw_data, width_, height_);
-      SwapBuffers(device_);
-    });
-    pacer_.painted(output.draw_hash);
+    run_editor_frame(
+        *editor_, *renderer_, pacer_, width_, height_, now_seconds, now_ms, true,
+        [this](auto&& work) { with_context(work); }, [this] { SwapBuffers(device_); });
   }
 
   template <class Work>

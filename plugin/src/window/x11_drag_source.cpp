@@ -193,6 +193,13 @@ void X11DragSource::ungrab() {
   XFlush(display_);
 }
 
+// The target accepted: it reads the file and says when it is done.
+void X11DragSource::drop() {
+  send(atoms_.drop, 0, static_cast<long>(time_), 0, 0);
+  stage_ = Stage::AwaitingFinish;
+  deadline_ = std::chrono::steady_clock::now() + FINISH_WAIT;
+}
+
 void X11DragSource::finish() {
   stage_ = Stage::Idle;
   target_.reset();
@@ -212,9 +219,7 @@ X11DragSource::Step X11DragSource::release(const XButtonEvent& button) {
     stage_ = Stage::AwaitingStatus;
     deadline_ = std::chrono::steady_clock::now() + STATUS_WAIT;
   } else if (accepted_) {
-    send(atoms_.drop, 0, static_cast<long>(time_), 0, 0);
-    stage_ = Stage::AwaitingFinish;
-    deadline_ = std::chrono::steady_clock::now() + FINISH_WAIT;
+    drop();
   } else {
     leave();
     finish();
@@ -239,9 +244,7 @@ void X11DragSource::status(const XClientMessageEvent& message) {
     if (position_pending_) send_position();
   } else if (stage_ == Stage::AwaitingStatus) {
     if (accepted_) {
-      send(atoms_.drop, 0, static_cast<long>(time_), 0, 0);
-      stage_ = Stage::AwaitingFinish;
-      deadline_ = std::chrono::steady_clock::now() + FINISH_WAIT;
+      drop();
     } else {
       leave();
       finish();

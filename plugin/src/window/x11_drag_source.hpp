@@ -58,6 +58,7 @@ class X11DragSource {
   Step release(const XButtonEvent& button);
   Step cancel();
   void ungrab();
+  void drop();
   void finish();
   void answer(const XSelectionRequestEvent& request);
   void status(const XClientMessageEvent& message);

@@ -6,6 +6,7 @@
 // clang-format off
 #include "editor/editor.hpp"
 #include "window/extension_list.hpp"
+#include "window/editor_frame.hpp"
 #include "window/frame_pacer.hpp"
 #include "window/gl_api.hpp"
 #include "window/gl_renderer.hpp"
@@ -410,24 +411,9 @@ class X11GlxShell final : public WindowShell {
   }
 
   void run_frame(double now_seconds, double now_ms) {
-    const auto width = static_cast<float>(width_);
-    const auto height = static_cast<float>(height_);
-    editor::FrameOutput output = editor_->frame(width, height, now_seconds);
-    if (editor_->take_fonts_changed()) {
-      // The frame was laid out with the old font texture: upload the new atlas and lay out again.
-      with_context([this] { renderer_->reload_fonts(); });
-      output = editor_->frame(width, height, now_seconds);
-      pacer_.force_repaint();
-    }
-    pacer_.frame_ran(now_ms, output.next_frame_ms);
-    // Input the editor keeps for the next frame (a press and its release) runs it again soon.
-    if (editor_->has_pending_input()) pacer_.input_arrived();
-    if (!window_alive_ || output.draw_data == nullptr || !pacer_.should_paint(output.draw_hash)) return;
-    with_context([&] {
-      renderer_->paint(*output.draw_data, width_, height_);
-      glXSwapBuffers(display_, window_);
-    });
-    pacer_.painted(output.draw_hash);
+    run_editor_frame(
+        *editor_, *renderer_, pacer_, width_, height_, now_seconds, now_ms, window_alive_,
+        [this](auto&& work) { with_context(work); }, [this] { glXSwapBuffers(display_, window_); });
   }
 
   template <class Work>

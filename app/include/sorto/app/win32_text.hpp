@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-// Windows speaks UTF-16 and we speak UTF-8: the conversions between the two, done by the system so
-// that every valid text round-trips.
+// Windows only: Windows speaks UTF-16 and we speak UTF-8. The conversions between the two, done by
+// the system so that every valid text round-trips.
 namespace sorto::platform {
 
 // An unpaired surrogate becomes U+FFFD; it cannot be said in UTF-8.
