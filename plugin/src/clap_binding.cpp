@@ -20,6 +20,9 @@ namespace {
 constexpr clap::Id MAIN_OUTPUT_ID = 0;
 constexpr clap::Id STEREO_CONFIG_ID = 0;
 constexpr clap::Id NOTE_OUTPUT_ID = 0;
+// Ids are per direction, so 0 would do; a distinct one keeps the output apart in hosts that
+// look ports up by id alone.
+constexpr clap::Id NOTE_INPUT_ID = 1;
 
 SortoPlugin& self(const clap::Plugin* plugin) { return SortoPlugin::from(plugin); }
 
@@ -101,16 +104,18 @@ bool audio_ports_config_select(const clap::Plugin*, clap::Id config_id) {
 constexpr clap::PluginAudioPortsConfig AUDIO_PORTS_CONFIG = {audio_ports_config_count, audio_ports_config_get,
                                                              audio_ports_config_select};
 
-// Notes: nothing comes in; one output that speaks both dialects and prefers note events.
-std::uint32_t note_ports_count(const clap::Plugin*, bool is_input) { return is_input ? 0 : 1; }
+// Notes: one port each way, speaking both dialects and preferring note events. Nothing that
+// arrives on the input is used yet; it is declared because some hosts set up their MIDI path
+// for a plug-in's note output only when the plug-in takes notes in.
+std::uint32_t note_ports_count(const clap::Plugin*, bool) { return 1; }
 
 bool note_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, clap::NotePortInfo* info) {
-  if (is_input || index != 0 || info == nullptr) return false;
+  if (index != 0 || info == nullptr) return false;
   *info = clap::NotePortInfo{};
-  info->id = NOTE_OUTPUT_ID;
+  info->id = is_input ? NOTE_INPUT_ID : NOTE_OUTPUT_ID;
   info->supported_dialects = clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI;
   info->preferred_dialect = clap::NOTE_DIALECT_CLAP;
-  copy_text(info->name, "Note Output");
+  copy_text(info->name, is_input ? "Note Input" : "Note Output");
   return true;
 }
 

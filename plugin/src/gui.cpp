@@ -12,8 +12,11 @@
 namespace sorto {
 namespace {
 
-// The host's timer pumps the window's events at about 60 Hz; frames run only when due.
+// The host's timer pumps the window's events at about 60 Hz; frames run only when due. A shell
+// that paces itself needs the timer only to see resizes settle.
 constexpr std::uint32_t PUMP_PERIOD_MS = 16;
+constexpr std::uint32_t RESIZE_CHECK_PERIOD_MS = 100;
+constexpr double RESIZE_SETTLE_SECONDS = EDITOR_RESIZE_SETTLE_MS / 1000.0;
 constexpr double MIN_SCALE = 0.5;
 constexpr double MAX_SCALE = 4;
 
@@ -36,7 +39,8 @@ double seconds_now() {
 
 EditorGui::EditorGui(SortoPlugin& plugin) : plugin_(plugin) {}
 
-EditorGui::~EditorGui() { destroy(); }
+// Gone with the plug-in: the host is not told of a change any more.
+EditorGui::~EditorGui() { close_window(); }
 
 bool EditorGui::is_api_supported(const char* api, bool is_floating) {
   return api != nullptr && !is_floating && std::string_view(api) == WINDOW_API;
@@ -53,18 +57,22 @@ bool EditorGui::create(const char* api, bool is_floating) {
   // A size from a damaged project is brought into range and kept that way.
   const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
   parameters->set_editor_window(clamp_editor_window(parameters->editor_window()));
+  project_size_ = parameters->editor_window();  // a repair, not the user's change
   shell_ = std::move(shell);
   if (host_scale_) shell_->set_scale(static_cast<float>(*host_scale_));  // the host's, not the screen's
   shell_->on_own_scale_change([this] { resize_for_scale(); });
   editor_ = std::make_unique<editor::Editor>(plugin_.link(), *this, scale());
 
+  if (host.timer_support != nullptr) {
+    const std::uint32_t period = window::SHELL_NEEDS_HOST_TIMER ? PUMP_PERIOD_MS : RESIZE_CHECK_PERIOD_MS;
+    clap::Id timer = clap::INVALID_ID;
+    if (host.timer_support->register_timer(host.host, period, &timer)) timer_ = timer;
+  }
   if (!window::SHELL_NEEDS_HOST_TIMER) return true;
-  clap::Id timer = clap::INVALID_ID;
-  if (!host.timer_support->register_timer(host.host, PUMP_PERIOD_MS, &timer)) {
-    destroy();
+  if (!timer_) {
+    close_window();
     return false;
   }
-  timer_ = timer;
   if (host.posix_fd_support != nullptr && shell_->event_fd() >= 0 &&
       host.posix_fd_support->register_fd(host.host, shell_->event_fd(), clap::POSIX_FD_READ)) {
     watched_fd_ = shell_->event_fd();
@@ -72,7 +80,13 @@ bool EditorGui::create(const char* api, bool is_floating) {
   return true;
 }
 
+// Closing ends a resize the host's timer has not seen settle.
 void EditorGui::destroy() {
+  settle_resize(seconds_now(), true);
+  close_window();
+}
+
+void EditorGui::close_window() {
   const HostInterfaces& host = plugin_.host();
   if (timer_ && host.timer_support != nullptr) host.timer_support->unregister_timer(host.host, *timer_);
   if (watched_fd_ && host.posix_fd_support != nullptr)
@@ -82,6 +96,7 @@ void EditorGui::destroy() {
   shell_.reset();  // the window and its GL context go before the editor they paint
   editor_.reset();
   window_pixels_.reset();
+  resized_at_.reset();
 }
 
 bool EditorGui::set_scale(double scale) {
@@ -167,7 +182,13 @@ bool EditorGui::set_size(std::uint32_t width, std::uint32_t height) {
   std::uint32_t applied_width = width;
   std::uint32_t applied_height = height;
   adjust_size(applied_width, applied_height);
-  plugin_.parameters()->set_editor_window(to_points(applied_width, applied_height));
+  // Without the host's timer, a resize that settled ends when the next one begins.
+  const double now = seconds_now();
+  settle_resize(now, false);
+  const std::shared_ptr<PluginParameters>& parameters = plugin_.parameters();
+  const EditorWindowState size = to_points(applied_width, applied_height);
+  if (size != parameters->editor_window()) resized_at_ = now;
+  parameters->set_editor_window(size);
   window_pixels_ = PixelSize{applied_width, applied_height};
   // The shell only takes note; the next frame lays the panels out at the new size.
   shell_->resize(applied_width, applied_height);
@@ -199,7 +220,9 @@ bool EditorGui::hide() {
 }
 
 void EditorGui::on_timer(clap::Id timer_id) {
-  if (timer_ && *timer_ == timer_id) pump();
+  if (!timer_ || *timer_ != timer_id) return;
+  if (window::SHELL_NEEDS_HOST_TIMER) pump();
+  settle_resize(seconds_now(), false);
 }
 
 void EditorGui::on_fd(int fd, std::uint32_t) {
@@ -208,6 +231,22 @@ void EditorGui::on_fd(int fd, std::uint32_t) {
 
 void EditorGui::pump() {
   if (is_created()) shell_->pump(seconds_now());
+}
+
+// Hosts resize per pixel while the user drags, so the project is marked once the size stayed put:
+// once per resize, and not at all for one that ends where the project has it.
+void EditorGui::settle_resize(double now_seconds, bool gesture_over) {
+  if (!resized_at_ || (!gesture_over && now_seconds - *resized_at_ < RESIZE_SETTLE_SECONDS)) return;
+  resized_at_.reset();
+  const EditorWindowState size = plugin_.parameters()->editor_window();
+  if (size == project_size_) return;
+  project_size_ = size;
+  plugin_.mark_project_dirty();
+}
+
+void EditorGui::project_holds_size(EditorWindowState size) {
+  project_size_ = size;
+  resized_at_.reset();
 }
 
 void EditorGui::announce_session_change() { plugin_.announce_session_change(); }

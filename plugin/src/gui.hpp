@@ -40,6 +40,9 @@ class EditorGui final : public editor::EditorHost {
   void on_timer(clap::Id timer_id);
   void on_fd(int fd, std::uint32_t flags);
 
+  // The host saved or restored the state: its project holds `size` now.
+  void project_holds_size(EditorWindowState size);
+
   void announce_session_change() override;
   OperationRunner* operations() override;
   bool is_created() const { return shell_ != nullptr; }
@@ -51,6 +54,10 @@ class EditorGui final : public editor::EditorHost {
   EditorWindowState to_points(std::uint32_t width, std::uint32_t height) const;
   void pump();
   void resize_for_scale();
+  // Ends the resize once it settled by `now_seconds`, or at once when `gesture_over`, and
+  // marks the host's project when the persisted size is not the one it holds.
+  void settle_resize(double now_seconds, bool gesture_over);
+  void close_window();
 
   struct PixelSize {
     std::uint32_t width = 0;
@@ -65,6 +72,10 @@ class EditorGui final : public editor::EditorHost {
   std::unique_ptr<editor::Editor> editor_;
   std::optional<clap::Id> timer_;
   std::optional<int> watched_fd_;
+  // The persisted size as the host's project has it (saved, restored or marked), and when the
+  // size last changed in a resize not yet settled.
+  EditorWindowState project_size_;
+  std::optional<double> resized_at_;
 };
 
 const clap::PluginGui* gui_extension();

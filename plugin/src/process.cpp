@@ -131,6 +131,14 @@ void copy_to_other_channels(const clap::AudioBuffer* outputs, std::uint32_t port
   }
 }
 
+// Incoming notes are not used yet: each event is looked at and dropped, so nothing of them plays
+// or reaches the output. A host's list may be missing or hand out null entries.
+void skip_input_events(const clap::InputEvents* in) {
+  if (in == nullptr || in->size == nullptr || in->get == nullptr) return;
+  const std::uint32_t count = in->size(in);
+  for (std::uint32_t index = 0; index < count; ++index) (void)in->get(in, index);
+}
+
 }  // namespace
 
 std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
@@ -150,9 +158,7 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   if (transport != nullptr && (transport->flags & clap::TRANSPORT_HAS_TEMPO) != 0)
     host_tempo = transport->tempo;
   const BlockSettings block = block_settings(link, host_tempo);
-
-  // At offset 0, ahead of every note of the block, so the queue stays in time order.
-  push_announcement(out);
+  skip_input_events(process.in_events);
 
   clap::AudioBuffer* outputs = process.audio_outputs;
   const std::uint32_t ports = outputs != nullptr ? process.audio_outputs_count : 0;
@@ -177,6 +183,11 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   }
   copy_to_other_channels(outputs, ports, first, process.frames_count);
 
+  // After the block's notes, at its last frame so the queue stays in time order: hosts that turn
+  // the output into MIDI for the next plug-in may stop at the first event that is no MIDI
+  // message, and would drop every note behind the parameter's gesture.
+  push_announcement(out, process.frames_count > 0 ? process.frames_count - 1 : 0);
+
   end_block(link, engine);
   return clap::PROCESS_CONTINUE;
 }
@@ -188,17 +199,17 @@ void SortoPlugin::reset() noexcept {
   host_was_playing_ = false;
 }
 
-void SortoPlugin::push_announcement(const clap::OutputEvents* out) noexcept {
+void SortoPlugin::push_announcement(const clap::OutputEvents* out, std::uint32_t time) noexcept {
   const std::optional<std::uint32_t> value = parameters_->take_announcement();
   if (!value) return;
 
   clap::EventParamGesture begin{};
-  begin.header = header(sizeof(clap::EventParamGesture), 0, clap::EVENT_PARAM_GESTURE_BEGIN);
+  begin.header = header(sizeof(clap::EventParamGesture), time, clap::EVENT_PARAM_GESTURE_BEGIN);
   begin.param_id = SESSION_REVISION_ID;
   push(out, begin.header);
 
   clap::EventParamValue change{};
-  change.header = header(sizeof(clap::EventParamValue), 0, clap::EVENT_PARAM_VALUE);
+  change.header = header(sizeof(clap::EventParamValue), time, clap::EVENT_PARAM_VALUE);
   change.param_id = SESSION_REVISION_ID;
   change.cookie = nullptr;
   change.note_id = -1;
@@ -213,6 +224,6 @@ void SortoPlugin::push_announcement(const clap::OutputEvents* out) noexcept {
   push(out, end.header);
 }
 
-void SortoPlugin::flush_parameters(const clap::OutputEvents* out) noexcept { push_announcement(out); }
+void SortoPlugin::flush_parameters(const clap::OutputEvents* out) noexcept { push_announcement(out, 0); }
 
 }  // namespace sorto

@@ -112,6 +112,11 @@ std::optional<double> SortoPlugin::parameter_value(clap::Id id) const {
 void SortoPlugin::announce_session_change() {
   parameters_->advance_revision_parameter();
   if (host_.params != nullptr) host_.params->request_flush(host_.host);
+  mark_project_dirty();
+}
+
+// The host takes the mark on its main thread only: from elsewhere it waits for the host's callback.
+void SortoPlugin::mark_project_dirty() {
   if (host_.state == nullptr) return;
   if (on_host_main_thread()) {
     host_.state->mark_dirty(host_.host);
@@ -186,13 +191,22 @@ void SortoPlugin::keep_session_text(const std::string& text, std::uint64_t revis
 
 bool SortoPlugin::save_state(const clap::OStream& stream) {
   expect_main_thread("state.save");
-  return write_stream(stream, save_state_document());
+  const EditorWindowState size = parameters_->editor_window();
+  if (!write_stream(stream, save_state_document())) return false;
+#ifdef SORTO_WITH_EDITOR
+  gui_->project_holds_size(size);
+#endif
+  return true;
 }
 
 bool SortoPlugin::load_state(const clap::IStream& stream) {
   expect_main_thread("state.load");
   const std::optional<std::string> text = read_stream(stream, MAX_STATE_BYTES);
-  return text && load_state_document(*text);
+  if (!text || !load_state_document(*text)) return false;
+#ifdef SORTO_WITH_EDITOR
+  gui_->project_holds_size(parameters_->editor_window());
+#endif
+  return true;
 }
 
 bool SortoPlugin::on_host_main_thread() const {

@@ -86,6 +86,9 @@ class SortoPlugin {
   // session-revision parameter, announces it to the host as one gesture and marks the
   // host's project as modified.
   void announce_session_change();
+  // Tells the host its project changed: at once on the host's main thread, else through the
+  // host's callback.
+  void mark_project_dirty();
 
   const std::shared_ptr<SessionLink>& link() const { return link_; }
   const std::shared_ptr<PluginParameters>& parameters() const { return parameters_; }
@@ -109,7 +112,8 @@ class SortoPlugin {
   void restore_session(const std::string& text);
   void keep_session_text(const std::string& text, std::uint64_t revision);
   std::string session_document();
-  void push_announcement(const clap::OutputEvents* out) noexcept;
+  // The pending announcement as one gesture, its three events at `time`.
+  void push_announcement(const clap::OutputEvents* out, std::uint32_t time) noexcept;
   bool on_host_main_thread() const;
   void expect_main_thread(const char* call) const;
   void expect_audio_thread(const char* misuse) const noexcept;

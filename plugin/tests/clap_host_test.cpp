@@ -146,16 +146,27 @@ TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
   EXPECT_TRUE(configs->select(plugin(), config.id));
   EXPECT_FALSE(configs->get(plugin(), 1, &config));
 
+  // One note port each way, both dialects, note events preferred; the ids differ although CLAP
+  // counts them per direction, and the output keeps id 0.
   const auto* notes = instance_->extension<clap::PluginNotePorts>(clap::EXT_NOTE_PORTS);
   ASSERT_NE(notes, nullptr);
-  EXPECT_EQ(notes->count(plugin(), true), 0u);
-  ASSERT_EQ(notes->count(plugin(), false), 1u);
-  clap::NotePortInfo note{};
-  ASSERT_TRUE(notes->get(plugin(), 0, false, &note));
-  EXPECT_EQ(note.id, 0u);
-  EXPECT_STREQ(note.name, "Note Output");
-  EXPECT_EQ(note.supported_dialects, clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI);
-  EXPECT_EQ(note.preferred_dialect, clap::NOTE_DIALECT_CLAP);
+  struct NotePort {
+    bool is_input;
+    clap::Id id;
+    const char* name;
+  };
+  const NotePort note_ports[] = {{true, 1, "Note Input"}, {false, 0, "Note Output"}};
+  for (const NotePort& expected : note_ports) {
+    ASSERT_EQ(notes->count(plugin(), expected.is_input), 1u) << expected.name;
+    clap::NotePortInfo note{};
+    ASSERT_TRUE(notes->get(plugin(), 0, expected.is_input, &note)) << expected.name;
+    EXPECT_EQ(note.id, expected.id);
+    EXPECT_STREQ(note.name, expected.name);
+    EXPECT_EQ(note.supported_dialects, clap::NOTE_DIALECT_CLAP | clap::NOTE_DIALECT_MIDI) << expected.name;
+    EXPECT_EQ(note.preferred_dialect, clap::NOTE_DIALECT_CLAP) << expected.name;
+    EXPECT_FALSE(notes->get(plugin(), 1, expected.is_input, &note)) << expected.name;
+    EXPECT_FALSE(notes->get(plugin(), 0, expected.is_input, nullptr)) << expected.name;
+  }
 }
 
 TEST_F(ClapHost, HasOneHiddenReadOnlyParameter) {

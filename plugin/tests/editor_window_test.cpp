@@ -20,6 +20,7 @@
 #include "audio_thread.hpp"
 #include "editor_window_driver.hpp"
 #include "png_writer.hpp"
+#include "sorto/plugin/parameters.hpp"
 #include "sorto/testing/support.hpp"
 #include "virtual_display.hpp"
 
@@ -486,6 +487,56 @@ TEST_F(EditorWindow, FollowsAHostThatResizesFromItsSide) {
   sorto.close_editor();
 }
 
+// The window size is part of the project: the host hears of a new one once per resize, when it
+// settled, and not for a size its project already holds.
+TEST_F(EditorWindow, ResizingMarksTheProjectOncePerResize) {
+  PluginUnderTest sorto(entry());
+  const clap::PluginGui& gui = *sorto.gui;
+  const clap::Plugin* plugin = sorto.plugin();
+  ASSERT_TRUE(sorto.open_editor(window_));
+  const auto settle = [&] {
+    run_main_loop({&sorto}, {&window_}, static_cast<int>(EDITOR_RESIZE_SETTLE_MS) + 600);
+  };
+  const auto marks = [&] { return sorto.host.dirty_marks.load(); };
+  settle();
+  EXPECT_EQ(marks(), 0);  // opening changes nothing
+
+  // A host dragging its frame, pixel by pixel.
+  for (std::uint32_t width = 1100; width >= 1000; --width) EXPECT_TRUE(gui.set_size(plugin, width, 800));
+  EXPECT_EQ(marks(), 0);  // not while the size still moves
+  settle();
+  EXPECT_EQ(marks(), 1);
+
+  EXPECT_TRUE(gui.set_size(plugin, 1200, 900));
+  settle();
+  EXPECT_EQ(marks(), 2);
+  EXPECT_TRUE(gui.set_size(plugin, 1200, 900));
+  settle();
+  EXPECT_EQ(marks(), 2);  // the same size again
+  EXPECT_TRUE(gui.set_size(plugin, 1300, 900));
+  EXPECT_TRUE(gui.set_size(plugin, 1200, 900));
+  settle();
+  EXPECT_EQ(marks(), 2);  // back where it started
+  EXPECT_TRUE(gui.set_scale(plugin, 1.5));
+  settle();
+  EXPECT_EQ(marks(), 2);  // the same size in points
+  ASSERT_TRUE(gui.set_scale(plugin, 1));
+
+  // A size the host saved is one its project holds.
+  EXPECT_TRUE(gui.set_size(plugin, 1000, 700));
+  const std::string saved = *sorto.instance->save();
+  settle();
+  EXPECT_EQ(marks(), 2);
+  EXPECT_NE(saved.find(R"({\"size\":[1000,700]})"), std::string::npos);
+
+  // Closing ends a resize that had no time to settle.
+  EXPECT_TRUE(gui.set_size(plugin, 1500, 1000));
+  sorto.close_editor();
+  EXPECT_EQ(marks(), 3);
+  EXPECT_EQ(sorto.host.dirty_marks_off_main_thread.load(), 0);
+  EXPECT_NE(sorto.instance->save()->find(R"({\"size\":[1500,1000]})"), std::string::npos);
+}
+
 std::size_t open_descriptors() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
@@ -563,6 +614,7 @@ TEST_F(EditorWindow, DamagedPersistedSizesAreClampedAndSavedBack) {
         R"({\"size\":[)" + std::to_string(c.width) + "," + std::to_string(c.height) + "]}";
     EXPECT_NE(saved.find(expected), std::string::npos) << saved;
     sorto.close_editor();
+    EXPECT_EQ(sorto.host.dirty_marks.load(), 0) << c.stored;  // a repair is no change of the user's
   }
 }
 

@@ -546,7 +546,9 @@ TEST(StateLoadInputs, SeedsLoadAsAStateMust) {
   EXPECT_GT(replayed, 10u);
 }
 
-TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBlock) {
+// The gesture follows the block's notes, at its last frame: a host that reads the output as MIDI
+// up to the first event that is none would lose every note behind it.
+TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAfterTheNextBlocksNotes) {
   ASSERT_TRUE(instance_->activate(RATE));
   audition(Audition::Midi, one_note(60));
   plugin().announce_session_change();
@@ -554,20 +556,103 @@ TEST_F(PluginTest, AnnouncementReachesTheHostAsOneGestureAtTheStartOfTheNextBloc
   EXPECT_EQ(host_.flush_requests.load(), 1);
   EXPECT_EQ(host_.dirty_marks.load(), 1);
 
+  const auto expect_gesture_last = [this](std::uint32_t time, double value) {
+    ASSERT_GE(events().size(), 3u);
+    const std::vector<RecordedEvent> gesture(events().end() - 3, events().end());
+    const std::uint16_t expected_types[] = {clap::EVENT_PARAM_GESTURE_BEGIN, clap::EVENT_PARAM_VALUE,
+                                            clap::EVENT_PARAM_GESTURE_END};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(gesture[i].type, expected_types[i]);
+      EXPECT_EQ(gesture[i].time, time);
+      EXPECT_EQ(gesture[i].param_id, SESSION_REVISION_ID);
+    }
+    EXPECT_EQ(gesture[1].value, value);
+    EXPECT_TRUE(testing::in_time_order(events()));
+  };
   run(512);
-  ASSERT_GE(events().size(), 4u);  // the gesture, then the audition's note-on
-  const std::uint16_t expected_types[] = {clap::EVENT_PARAM_GESTURE_BEGIN, clap::EVENT_PARAM_VALUE,
-                                          clap::EVENT_PARAM_GESTURE_END};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(events()[i].type, expected_types[i]);
-    EXPECT_EQ(events()[i].time, 0u);
-    EXPECT_EQ(events()[i].param_id, SESSION_REVISION_ID);
-  }
-  EXPECT_EQ(events()[1].value, 1.0);
-  EXPECT_EQ(events()[3].type, clap::EVENT_NOTE_ON);
+  ASSERT_EQ(events().size(), 4u);  // the audition's note-on, then the gesture
+  EXPECT_EQ(events()[0].type, clap::EVENT_NOTE_ON);
+  expect_gesture_last(511, 1.0);
 
   run(512);
   EXPECT_TRUE(testing::of_type(events(), clap::EVENT_PARAM_VALUE).empty());
+
+  // A block without frames still hands it over, at the only time it has.
+  plugin().announce_session_change();
+  run(0);
+  EXPECT_EQ(events().size(), 3u);
+  expect_gesture_last(0, 2.0);
+}
+
+// A host that takes only MIDI and passes the output on to the next plug-in as MIDI messages
+// gets every note of a MIDI audition, while edits announce themselves in every block.
+TEST_F(PluginTest, MidiChainingHostGetsEveryNoteWhileTheSessionChanges) {
+  testing::MidiChainHost chain(host_);
+  create();
+  chain.insert(clap_plugin());
+  ASSERT_TRUE(instance_->activate(RATE));
+  edit([](Current& session) { sweep_controller_74(session.performance.voices[0]); });
+  audition(Audition::Midi, sixteenths());
+
+  std::vector<testing::MidiMessage> received;
+  // A bar at 140 BPM is 161 blocks and its last note starts in block 151.
+  for (int block = 0; block < 156; ++block) {
+    plugin().announce_session_change();
+    run(512);
+    const std::vector<testing::MidiMessage> messages = chain.pass_on(events());
+    ASSERT_FALSE(chain.crash) << *chain.crash;
+    received.insert(received.end(), messages.begin(), messages.end());
+  }
+  std::vector<int> keys_on;
+  std::size_t controller_changes = 0;
+  for (const testing::MidiMessage& message : received) {
+    if (message[0] == 0x90) keys_on.push_back(message[1]);
+    if (message[0] == 0xB0) ++controller_changes;
+  }
+  std::vector<int> expected_keys(16);
+  for (int i = 0; i < 16; ++i) expected_keys[static_cast<std::size_t>(i)] = 60 + i;
+  EXPECT_EQ(keys_on, expected_keys);
+  EXPECT_GT(controller_changes, 0u);
+}
+
+// Notes and MIDI arriving on the note input play nothing and never reach the output, whether
+// the player is stopped or plays.
+TEST_F(PluginTest, NoteInputTakesEverythingAndPassesNothingOn) {
+  ASSERT_TRUE(instance_->activate(RATE));
+  clap::EventNote note_on{};
+  note_on.header = {sizeof(clap::EventNote), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_NOTE_ON, 0};
+  note_on.note_id = 7;
+  note_on.key = 64;
+  note_on.velocity = 1.0;
+  clap::EventNote note_off = note_on;
+  note_off.header.type = clap::EVENT_NOTE_OFF;
+  note_off.header.time = 100;
+  clap::EventMidi midi_on{};
+  midi_on.header = {sizeof(clap::EventMidi), 50, clap::CORE_EVENT_SPACE_ID, clap::EVENT_MIDI, 0};
+  midi_on.data[0] = 0x90;
+  midi_on.data[1] = 62;
+  midi_on.data[2] = 100;
+  blocks_.inputs.add(&note_on.header);
+  blocks_.inputs.add(&midi_on.header);
+  blocks_.inputs.add(nullptr);  // a host's list handing out nothing
+  blocks_.inputs.add(&note_off.header);
+
+  for (int block = 0; block < 10; ++block) {
+    run(512);
+    EXPECT_TRUE(events().empty());
+    for (std::size_t i = 0; i < 512; ++i) ASSERT_EQ(blocks_.left[i], 0.0f);
+  }
+  audition(Audition::Midi, one_note(60, 240));
+  std::vector<RecordedEvent> sent;
+  for (int block = 0; block < 20; ++block) {
+    run(512);
+    sent.insert(sent.end(), events().begin(), events().end());
+  }
+  ASSERT_EQ(testing::of_type(sent, clap::EVENT_NOTE_ON).size(), 1u);
+  ASSERT_EQ(testing::of_type(sent, clap::EVENT_NOTE_OFF).size(), 1u);
+  EXPECT_EQ(testing::of_type(sent, clap::EVENT_NOTE_ON)[0].key, 60);
+  EXPECT_EQ(testing::of_type(sent, clap::EVENT_NOTE_OFF)[0].key, 60);
+  EXPECT_TRUE(testing::of_type(sent, clap::EVENT_MIDI).empty());
 }
 
 TEST_F(PluginTest, AnnouncementGoesOutThroughAParameterFlushWhenNotProcessing) {

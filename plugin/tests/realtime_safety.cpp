@@ -66,6 +66,18 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   ASSERT_TRUE(story.ok());
 
   testing::Blocks blocks(1024);
+  // Notes arriving on the note input all the while, which the plug-in takes and drops.
+  clap::EventNote incoming_note{};
+  incoming_note.header = {sizeof(clap::EventNote), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_NOTE_ON, 0};
+  incoming_note.note_id = -1;
+  incoming_note.key = 64;
+  incoming_note.velocity = 0.5;
+  clap::EventMidi incoming_midi{};
+  incoming_midi.header = {sizeof(clap::EventMidi), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_MIDI, 0};
+  incoming_midi.data[0] = 0x80;
+  incoming_midi.data[1] = 64;
+  blocks.inputs.add(&incoming_note.header);
+  blocks.inputs.add(&incoming_midi.header);
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
   std::atomic<bool> audio_done{false};
   int block = 0;

@@ -1,6 +1,7 @@
 #include "test_host.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "sorto/json_writer.hpp"
@@ -220,6 +221,35 @@ std::optional<double> Instance::parameter(clap::Id id) const {
   double value = 0;
   if (!params->get_value(plugin, id, &value)) return std::nullopt;
   return value;
+}
+
+MidiChainHost::MidiChainHost(TestHost& host) { host.note_dialects = clap::NOTE_DIALECT_MIDI; }
+
+void MidiChainHost::insert(const clap::Plugin* plugin) {
+  const auto* ports =
+      static_cast<const clap::PluginNotePorts*>(plugin->get_extension(plugin, clap::EXT_NOTE_PORTS));
+  has_encoder_ = ports != nullptr && ports->count(plugin, true) > 0;
+}
+
+std::vector<MidiMessage> MidiChainHost::pass_on(const std::vector<RecordedEvent>& events) {
+  std::vector<MidiMessage> messages;
+  for (const RecordedEvent& event : events) {
+    if (event.type == clap::EVENT_MIDI) {
+      if (!has_encoder_) {
+        crash = "a MIDI event reached the MIDI encoder of a plug-in without a note input";
+        break;
+      }
+      messages.push_back({event.midi[0], event.midi[1], event.midi[2]});
+    } else if (event.type == clap::EVENT_NOTE_ON || event.type == clap::EVENT_NOTE_OFF) {
+      const std::uint8_t status = event.type == clap::EVENT_NOTE_ON ? 0x90 : 0x80;
+      messages.push_back({static_cast<std::uint8_t>(status | (event.channel & 0x0F)),
+                          static_cast<std::uint8_t>(event.key),
+                          static_cast<std::uint8_t>(std::lround(event.velocity * 127.0))});
+    } else {
+      break;
+    }
+  }
+  return messages;
 }
 
 Blocks::Blocks(std::uint32_t max_frames)

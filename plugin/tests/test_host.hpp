@@ -3,6 +3,7 @@
 // A small CLAP host for the tests: host interfaces that count what the plug-in asks for, an
 // output event queue, memory streams that move a few bytes per call, and audio blocks.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -132,6 +133,29 @@ class Instance {
 
  private:
   bool active_ = false;
+};
+
+// One MIDI 1.0 message as a host hands it to the next plug-in.
+using MidiMessage = std::array<std::uint8_t, 3>;
+
+// A host that chains a plug-in's output into the next plug-in as MIDI 1.0 messages, as some Linux
+// hosts do. It offers only the MIDI dialect and makes its MIDI encoder when the plug-in is
+// inserted, and only for one that declares a note input, yet feeds it every MIDI event the
+// plug-in outputs: without an encoder that crashes the real host, here it sets `crash`. Its
+// conversion of a block's output stops at the first event that is no note and no MIDI message.
+class MidiChainHost {
+ public:
+  // Before the plug-in is created: from then on `host` answers that it takes MIDI only.
+  explicit MidiChainHost(TestHost& host);
+  // What the host learns of the plug-in's note ports when inserting it.
+  void insert(const clap::Plugin* plugin);
+  // The messages the next plug-in gets from one block's output.
+  std::vector<MidiMessage> pass_on(const std::vector<RecordedEvent>& events);
+
+  std::optional<std::string> crash;
+
+ private:
+  bool has_encoder_ = false;
 };
 
 // Transport as the host reports it; a block without one passes a null transport.

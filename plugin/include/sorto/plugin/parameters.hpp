@@ -24,6 +24,8 @@ inline constexpr std::uint32_t MIN_EDITOR_WIDTH = 900;
 inline constexpr std::uint32_t MIN_EDITOR_HEIGHT = 640;
 inline constexpr std::uint32_t MAX_EDITOR_WIDTH = 8192;
 inline constexpr std::uint32_t MAX_EDITOR_HEIGHT = 8192;
+// A resize counts as over, and the host's project as changed, once the size stayed put this long.
+inline constexpr std::uint32_t EDITOR_RESIZE_SETTLE_MS = 400;
 
 struct EditorWindowState {
   std::uint32_t width = DEFAULT_EDITOR_WIDTH;
