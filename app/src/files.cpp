@@ -71,6 +71,21 @@ std::string new_file_path(std::string_view path, std::string_view extension) {
   return with_default_extension(path, extension);
 }
 
+std::string resolve_typed_path(std::string_view typed, std::string_view folder) {
+  const std::filesystem::path given = native_path(typed);
+  if (typed.empty() || folder.empty() || given.is_absolute()) return std::string(typed);
+  const std::u8string resolved = (native_path(folder) / given).lexically_normal().u8string();
+  return {resolved.begin(), resolved.end()};
+}
+
+std::optional<std::string> existing_folder_of(std::string_view path) {
+  const std::filesystem::path folder = native_path(path).parent_path();
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return std::nullopt;
+  const std::u8string text = folder.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 CreatedFiles::~CreatedFiles() {
   for (auto path = created_.rbegin(); path != created_.rend(); ++path) {
     std::error_code ignored;  // tidying up: what cannot go stays

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform_file.hpp"
 #include "platform_thread.hpp"
 #include "sorto/app/files.hpp"
 #include "sorto/midi/reader.hpp"
@@ -17,17 +18,29 @@ namespace {
 // The path to work on, or the result that ends the operation (canceled, or the dialog's failure).
 using PathOrResult = std::variant<std::string, JobResult>;
 
-PathOrResult choose_path(FileDialogs& dialogs, DialogPurpose purpose,
-                         const std::optional<std::string>& typed) {
-  if (typed) return *typed;
-  DialogOutcome outcome = dialogs.ask(purpose);
-  if (auto* choice = std::get_if<DialogChoice>(&outcome)) return std::move(choice->path);
-  if (std::holds_alternative<DialogCanceled>(outcome)) return JobResult{Canceled{}};
-  return JobResult{std::get<Failure>(std::move(outcome))};
-}
+// Where an operation's path comes from: the user's typing or the dialog.
+struct PathSource {
+  FileDialogs& dialogs;
+  std::string& last_folder;
 
-JobResult perform(FileDialogs& dialogs, const SaveSession& save) {
-  PathOrResult chosen = choose_path(dialogs, DialogPurpose::SaveSession, std::nullopt);
+  PathOrResult choose(DialogPurpose purpose, const std::optional<std::string>& typed) {
+    std::string path;
+    if (typed) {
+      const std::optional<std::string> home = platform::home_folder();
+      path = resolve_typed_path(*typed, last_folder.empty() ? home.value_or("") : last_folder);
+    } else {
+      DialogOutcome outcome = dialogs.ask(purpose);
+      if (std::holds_alternative<DialogCanceled>(outcome)) return JobResult{Canceled{}};
+      if (auto* failure = std::get_if<Failure>(&outcome)) return JobResult{std::move(*failure)};
+      path = std::move(std::get<DialogChoice>(outcome).path);
+    }
+    if (std::optional<std::string> folder = existing_folder_of(path)) last_folder = std::move(*folder);
+    return path;
+  }
+};
+
+JobResult perform(PathSource& source, const SaveSession& save) {
+  PathOrResult chosen = source.choose(DialogPurpose::SaveSession, save.path);
   if (auto* ended = std::get_if<JobResult>(&chosen)) return std::move(*ended);
   const std::string path = with_default_extension(std::get<std::string>(chosen), SESSION_EXTENSION);
   const auto bytes = encode_session(save.session);
@@ -36,8 +49,8 @@ JobResult perform(FileDialogs& dialogs, const SaveSession& save) {
   return Saved{path};
 }
 
-JobResult perform(FileDialogs& dialogs, const LoadSession&) {
-  PathOrResult chosen = choose_path(dialogs, DialogPurpose::LoadSession, std::nullopt);
+JobResult perform(PathSource& source, const LoadSession& load) {
+  PathOrResult chosen = source.choose(DialogPurpose::LoadSession, load.path);
   if (auto* ended = std::get_if<JobResult>(&chosen)) return std::move(*ended);
   const auto bytes = read_limited(std::get<std::string>(chosen), SESSION_FILE_LIMIT);
   if (!bytes) return fail(bytes.error());
@@ -46,8 +59,8 @@ JobResult perform(FileDialogs& dialogs, const LoadSession&) {
   return Loaded{std::move(session).value()};
 }
 
-JobResult perform(FileDialogs& dialogs, const ExportStory& story) {
-  PathOrResult chosen = choose_path(dialogs, DialogPurpose::ExportMidi, story.path);
+JobResult perform(PathSource& source, const ExportStory& story) {
+  PathOrResult chosen = source.choose(DialogPurpose::ExportMidi, story.path);
   if (auto* ended = std::get_if<JobResult>(&chosen)) return std::move(*ended);
   const std::string path = with_default_extension(std::get<std::string>(chosen), MIDI_EXTENSION);
   const auto bytes = export_bytes(story);
@@ -56,8 +69,8 @@ JobResult perform(FileDialogs& dialogs, const ExportStory& story) {
   return Exported{path};
 }
 
-JobResult perform(FileDialogs& dialogs, const ImportMidi& import) {
-  PathOrResult chosen = choose_path(dialogs, DialogPurpose::ImportMidi, import.path);
+JobResult perform(PathSource& source, const ImportMidi& import) {
+  PathOrResult chosen = source.choose(DialogPurpose::ImportMidi, import.path);
   if (auto* ended = std::get_if<JobResult>(&chosen)) return std::move(*ended);
   const auto bytes = read_limited(std::get<std::string>(chosen), MIDI_FILE_LIMIT);
   if (!bytes) return fail(bytes.error());
@@ -101,7 +114,8 @@ void OperationRunner::work(Operation operation, std::uint64_t launch_revision) {
   platform::name_this_thread("motif-worker");
   JobResult result = Canceled{};
   try {
-    result = std::visit([this](const auto& op) { return perform(*dialogs_, op); }, operation);
+    PathSource source{*dialogs_, last_folder_};
+    result = std::visit([&source](const auto& op) { return perform(source, op); }, operation);
   } catch (const std::exception&) {
     // Only running out of memory gets here; the editor still needs its one result.
     result = fail(std::generic_category().message(ENOMEM));

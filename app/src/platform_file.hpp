@@ -24,4 +24,7 @@ std::variant<std::string, FileError> read_up_to(const std::string& path, std::si
 // Open means the file could not be created; Transfer means it was created and removed again.
 std::optional<FileError> create_and_write(const std::string& path, std::string_view bytes);
 
+// The user's home folder as UTF-8 (HOME, on Windows USERPROFILE), or none when it is not set.
+std::optional<std::string> home_folder();
+
 }  // namespace sorto::platform

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform_file.hpp"
@@ -88,6 +89,12 @@ std::optional<FileError> create_and_write(const std::string& path, std::string_v
   if (file.get() >= 0) file.release_and_close();
   ::unlink(path.c_str());
   return failure;
+}
+
+std::optional<std::string> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return std::nullopt;
+  return std::string(home);
 }
 
 }  // namespace sorto::platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform_file.hpp"
@@ -98,6 +99,13 @@ std::optional<FileError> create_and_write(const std::string& path, std::string_v
   if (file.valid()) file.close();
   DeleteFileW(wide.c_str());
   return failure;
+}
+
+std::optional<std::string> home_folder() {
+  // The wide environment: the narrow one passes through the code page.
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  if (home == nullptr || home[0] == L'\0') return std::nullopt;
+  return utf8_from_wide(home);
 }
 
 }  // namespace sorto::platform

@@ -276,5 +276,34 @@ TEST(DefaultExtension, AddsTheExtensionOnlyWhenTheNameHasNone) {
   }
 }
 
+TEST(TypedPaths, ARelativePathIsTakenInsideTheFolder) {
+  struct Case {
+    const char* typed;
+    const char* folder;
+    const char* expected;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"D:\\songs\\x.mid", "C:\\home", "D:\\songs\\x.mid"},
+      {"x.mid", "C:\\home", "C:\\home\\x.mid"},
+      {"..\\x.mid", "C:\\home\\u", "C:\\home\\x.mid"},
+      {"x.mid", "", "x.mid"},
+      {"", "C:\\home", ""},
+  };
+#else
+  const Case cases[] = {
+      {"/songs/x.mid", "/home/u", "/songs/x.mid"},
+      {"x.mid", "/home/u", "/home/u/x.mid"},
+      {"sub/../x.mid", "/home/u/", "/home/u/x.mid"},
+      {"../x.mid", "/home/u", "/home/x.mid"},
+      {"x.mid", "", "x.mid"},
+      {"", "/home/u", ""},
+  };
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolve_typed_path(c.typed, c.folder), c.expected) << c.typed << " in " << c.folder;
+  }
+}
+
 }  // namespace
 }  // namespace sorto

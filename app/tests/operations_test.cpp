@@ -191,7 +191,7 @@ TEST_F(OperationsTest, SavesWithTheJsonExtensionAndLoadsItBack) {
   start_runner({DialogChoice{chosen}, DialogChoice{chosen + ".json"}});
   const Current session = demo_session();
 
-  const FinishedJob saved = run_to_end(SaveSession{session});
+  const FinishedJob saved = run_to_end(SaveSession{session, std::nullopt});
   ASSERT_TRUE(std::holds_alternative<Saved>(saved.result)) << failure_of(saved);
   EXPECT_EQ(std::get<Saved>(saved.result).path, chosen + ".json");
   EXPECT_EQ(read_file(chosen + ".json"), encode_session(session).value());
@@ -206,7 +206,7 @@ TEST_F(OperationsTest, SavingOntoAnExistingFileIsRefusedAndLeavesItAlone) {
   const std::string taken = dir.write("taken.json", "keep me");
   start_runner({DialogChoice{dir.path("taken")}});
 
-  const FinishedJob job = run_to_end(SaveSession{demo_session()});
+  const FinishedJob job = run_to_end(SaveSession{demo_session(), std::nullopt});
   expect_message(failure_of(job), fill(messages::CANNOT_CREATE, taken, system_text(EEXIST)));
   EXPECT_EQ(read_file(taken), "keep me");
 }
@@ -250,8 +250,8 @@ TEST_F(OperationsTest, ImportsATypedPathAsItIsOrTheChosenFile) {
 
 TEST_F(OperationsTest, ACanceledOrFailedDialogEndsTheOperationWithNothingWritten) {
   const Failure dialog_failure = fail(fill(messages::DIALOG_FAILED, 5));
-  const Operation operations[] = {SaveSession{demo_session()}, LoadSession{}, story_export(std::nullopt),
-                                  ImportMidi{}};
+  const Operation operations[] = {SaveSession{demo_session(), std::nullopt}, LoadSession{},
+                                  story_export(std::nullopt), ImportMidi{}};
   for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.index());
     start_runner({DialogCanceled{}, dialog_failure});
@@ -336,7 +336,7 @@ TEST_F(OperationsTest, PathsThatCannotBeWrittenEndInOneMessageAndLeaveNoFile) {
   const std::vector<std::string> before = names_in(dir.root());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
-    const FinishedJob job = run_to_end(SaveSession{demo_session()});
+    const FinishedJob job = run_to_end(SaveSession{demo_session(), std::nullopt});
     expect_message(failure_of(job), fill(messages::CANNOT_CREATE, c.target, system_text(c.error)));
   }
   EXPECT_EQ(names_in(dir.root()), before);
@@ -346,7 +346,7 @@ TEST_F(OperationsTest, PathsThatCannotBeWrittenEndInOneMessageAndLeaveNoFile) {
 TEST_F(OperationsTest, OneOperationAtATime) {
   start_runner({DialogChoice{dir.path("first")}, DialogChoice{dir.path("second")}});
   dialogs->hold();
-  ASSERT_TRUE(runner->run(SaveSession{demo_session()}).ok());
+  ASSERT_TRUE(runner->run(SaveSession{demo_session(), std::nullopt}).ok());
   const Status second = runner->run(LoadSession{});
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error(), "Wait for the current operation to finish.");
@@ -354,7 +354,7 @@ TEST_F(OperationsTest, OneOperationAtATime) {
   dialogs->release();
   EXPECT_TRUE(std::holds_alternative<Saved>(wait_for_job(*link).result));
   // Taking the result frees the slot for the next operation.
-  EXPECT_TRUE(std::holds_alternative<Saved>(run_to_end(SaveSession{demo_session()}).result));
+  EXPECT_TRUE(std::holds_alternative<Saved>(run_to_end(SaveSession{demo_session(), std::nullopt}).result));
   EXPECT_EQ(dialogs->asked().size(), 2u);
 }
 
@@ -497,7 +497,7 @@ TEST_F(DialogProgramTest, TheRunnerSavesThroughTheProgramAndStopsItWhenDestroyed
   programs.install("zenity", "printf '%s\\n' '" + dir.path("story") + "'");
   {
     OperationRunner runner(link, make_system_file_dialogs());
-    ASSERT_TRUE(runner.run(SaveSession{demo_session()}).ok());
+    ASSERT_TRUE(runner.run(SaveSession{demo_session(), std::nullopt}).ok());
     const FinishedJob job = wait_for_job(*link);
     ASSERT_TRUE(std::holds_alternative<Saved>(job.result)) << failure_of(job);
     EXPECT_EQ(std::get<Saved>(job.result).path, dir.path("story.json"));

@@ -221,6 +221,17 @@ void another_take(Current& session, std::size_t index) {
   refresh_block(session, index);
 }
 
+Status another_distinct_take(Current& session, std::size_t index) {
+  if (index >= session.blocks.size()) return Status::success();
+  const Block original = session.blocks[index];
+  for (std::uint32_t step = 0; step < MAX_TAKE_SEARCH; ++step) {
+    another_take(session, index);
+    if (!same_options(session.blocks[index].options, original.options)) return Status::success();
+  }
+  session.blocks[index] = original;
+  return fail(messages::NO_OTHER_TAKE);
+}
+
 Status apply_template(Current& session, Template which, std::uint64_t motif_id) {
   if (find_motif(session, motif_id) == nullptr) return fail(messages::CHOOSE_MOTIF);
   const std::uint32_t motif_length = motif_bars(session, motif_id);
@@ -275,6 +286,26 @@ void refresh_blocks(Current& session) {
 void new_takes_everywhere(Current& session) {
   ++session.settings.seed;
   refresh_blocks(session);
+}
+
+Status distinct_new_takes_everywhere(Current& session) {
+  const Current original = session;
+  const auto changed = [&] {
+    for (std::size_t i = 0; i < session.blocks.size(); ++i) {
+      if (!same_options(session.blocks[i].options, original.blocks[i].options)) return true;
+    }
+    return false;
+  };
+  for (std::uint32_t step = 0; step < MAX_TAKE_SEARCH; ++step) {
+    new_takes_everywhere(session);
+    if (changed()) return Status::success();
+  }
+  session = original;
+  return fail(messages::NO_OTHER_TAKES);
+}
+
+bool same_options(const std::vector<Candidate>& a, const std::vector<Candidate>& b) {
+  return a.size() == b.size() && std::is_permutation(a.begin(), a.end(), b.begin());
 }
 
 // The defaults live in the records' member initialisers.

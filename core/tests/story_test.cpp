@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block_fields.hpp"
+#include "sorto/testing/support.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto {
@@ -714,6 +715,79 @@ TEST_F(StoryTest, NewTakesEverywhereSkipsKeptBlocks) {
   EXPECT_EQ(session.settings.seed, 43u);
   EXPECT_EQ(session.blocks[3].options, before.blocks[3].options);
   for (std::size_t i = 0; i < 3; ++i) expect_fresh_options(session, i);
+}
+
+TEST_F(StoryTest, AnotherDistinctTakeGivesADifferentSetOnEveryPress) {
+  session = demo_session();
+  constexpr int PRESSES = 12;
+  for (std::size_t index = 0; index < session.blocks.size(); ++index) {
+    session.blocks[index].kept = true;
+    for (int press = 0; press < PRESSES; ++press) {
+      const Current before = session;
+      ASSERT_TRUE(another_distinct_take(session, index).ok()) << "block " << index << " press " << press;
+      const Block& block = session.blocks[index];
+      EXPECT_FALSE(same_options(block.options, before.blocks[index].options)) << "block " << index;
+      EXPECT_GT(block.take, before.blocks[index].take);
+      EXPECT_LE(block.take, before.blocks[index].take + MAX_TAKE_SEARCH);
+      EXPECT_FALSE(block.kept);
+      EXPECT_EQ(block.choice, 0u);
+      expect_fresh_options(session, index);  // the stored take gives the same set again
+      for (std::size_t other = 0; other < session.blocks.size(); ++other) {
+        if (other == index) continue;
+        EXPECT_EQ(session.blocks[other], before.blocks[other]);
+      }
+    }
+  }
+}
+
+TEST_F(StoryTest, NoOtherTakeLeavesTheBlockAndTheSessionAsTheyWere) {
+  // One fully locked note: every strategy gives the motif back, whatever the take or seed.
+  Phrase locked = motif_of_bars(1);
+  locked.notes.resize(1);
+  locked.notes[0].locked = true;
+  const auto id = add_motif(session, "Still", locked);
+  ASSERT_TRUE(id.ok());
+  append(*id, Role::Departure, 1);
+  append(*id, Role::Answer, 1);
+  session.blocks[0].kept = true;
+  ASSERT_EQ(session.blocks[0].options.size(), 1u);
+  const Current before = session;
+
+  EXPECT_EQ(testing::message_of(another_distinct_take(session, 0)),
+            "No other options for this block with these settings.");
+  EXPECT_EQ(session, before);
+  EXPECT_EQ(testing::message_of(distinct_new_takes_everywhere(session)),
+            "No other options for any block with these settings.");
+  EXPECT_EQ(session, before);
+  EXPECT_TRUE(another_distinct_take(session, 7).ok());  // past the end: nothing to do
+  EXPECT_EQ(session, before);
+}
+
+TEST_F(StoryTest, DistinctNewTakesEverywhereChangesSomeUnkeptBlock) {
+  session = demo_session();
+  session.blocks[3].kept = true;
+  const Current before = session;
+  ASSERT_TRUE(distinct_new_takes_everywhere(session).ok());
+  EXPECT_GT(session.settings.seed, before.settings.seed);
+  EXPECT_LE(session.settings.seed, before.settings.seed + MAX_TAKE_SEARCH);
+  EXPECT_EQ(session.blocks[3].options, before.blocks[3].options);
+  bool changed = false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    expect_fresh_options(session, i);
+    changed = changed || !same_options(session.blocks[i].options, before.blocks[i].options);
+  }
+  EXPECT_TRUE(changed);
+}
+
+TEST(StoryOptions, SameOptionsIgnoresOrderOnly) {
+  Candidate a;
+  a.strategy = Strategy::Quote;
+  Candidate b = a;
+  b.strategy = Strategy::NewRhythm;
+  EXPECT_TRUE(same_options({a, b}, {b, a}));
+  EXPECT_FALSE(same_options({a, b}, {a, a}));
+  EXPECT_FALSE(same_options({a}, {a, b}));
+  EXPECT_TRUE(same_options({}, {}));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ inline constexpr std::uint32_t MAX_BLOCK_BARS = 8;
 inline constexpr std::uint32_t MAX_MOTIF_BARS = 8;
 inline constexpr std::size_t MAX_MOTIF_NAME = 60;
 inline constexpr std::size_t MAX_OPTIONS = 3;
+// How many takes or seeds a search for different options tries before it gives up.
+inline constexpr std::uint32_t MAX_TAKE_SEARCH = 32;
 
 struct Motif {
   std::uint64_t id = 0;
@@ -103,6 +105,9 @@ void move_block(Current& session, std::size_t from, std::size_t to);
 void remove_block(Current& session, std::size_t index);
 void set_role(Current& session, std::size_t index, Role role);
 void another_take(Current& session, std::size_t index);
+// "Another take" as the user means it: takes on until the block's options differ from the ones it
+// has, at most MAX_TAKE_SEARCH of them. When none differs the block stays as it was.
+Status another_distinct_take(Current& session, std::size_t index);
 Status apply_template(Current& session, Template which, std::uint64_t motif_id);
 // True when the block is kept and its chosen option still has the block's length: refresh leaves
 // such a block alone.
@@ -111,6 +116,11 @@ void refresh_block(Current& session, std::size_t index);
 void refresh_blocks(Current& session);
 // "New takes everywhere": a new seed, then every block that is not kept regenerates.
 void new_takes_everywhere(Current& session);
+// New seeds until some block's options differ, at most MAX_TAKE_SEARCH of them. When none does
+// the session stays as it was.
+Status distinct_new_takes_everywhere(Current& session);
+// Equal options in any order: what the user sees as the same set.
+bool same_options(const std::vector<Candidate>& a, const std::vector<Candidate>& b);
 
 Current default_session();
 Current demo_session();
@@ -123,6 +133,8 @@ inline constexpr std::string_view BLOCK_BARS = "A block is 1\u20138 bars long.";
 inline constexpr std::string_view STORY_BARS = "The storyboard is limited to {} bars.";
 inline constexpr std::string_view STORY_FULL = "The storyboard is limited to {} blocks and {} bars.";
 inline constexpr std::string_view CHOOSE_MOTIF = "Choose a motif from the bin first.";
+inline constexpr std::string_view NO_OTHER_TAKE = "No other options for this block with these settings.";
+inline constexpr std::string_view NO_OTHER_TAKES = "No other options for any block with these settings.";
 }  // namespace messages
 
 }  // namespace sorto

@@ -108,7 +108,10 @@ bool draw_block_actions(Frame& frame, std::size_t index) {
   Current& work = frame.work;
   Block& block = work.blocks[index];
   const std::size_t count = work.blocks.size();
-  if (button("Another take", block.role != Role::Rest, ACCENT)) another_take(work, index);
+  if (button("Another take", block.role != Role::Rest, ACCENT)) {
+    const Status taken = another_distinct_take(work, index);
+    if (!taken.ok()) frame.state.set_error(taken.error());
+  }
   item_tooltip("Three new options for this block only.");
   ImGui::SameLine();
   if (toggle(block.kept ? "Kept" : "Keep", block.kept)) block.kept = !block.kept;

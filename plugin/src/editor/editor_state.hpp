@@ -72,6 +72,7 @@ struct EditorState {
   std::uint8_t lock_mode = 0;
   std::string import_path;
   std::string export_path;
+  std::string session_path;
   bool welcomed = false;
   bool coalescing = false;
   bool drag_gesture = false;  // a press became a drag out of the window, until its release

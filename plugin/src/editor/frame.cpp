@@ -185,8 +185,9 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
                                               session.performance, session.tempo, session.settings.meter}));
     }
   }
-  if (requests.save) report_start(state, operations.run(SaveSession{link.snapshot().session}));
-  if (requests.load) report_start(state, operations.run(LoadSession{}));
+  if (requests.save)
+    report_start(state, operations.run(SaveSession{link.snapshot().session, requests.save->path}));
+  if (requests.load) report_start(state, operations.run(LoadSession{requests.load->path}));
 }
 
 }  // namespace

@@ -28,10 +28,11 @@ struct ImportRequest {
   bool harmony = false;
 };
 
-// The storyboard to a MIDI file; no path: ask with the file dialog.
-struct ExportRequest {
+// A file to write or read: the storyboard as MIDI, or the session; no path: ask with the file dialog.
+struct PathRequest {
   std::optional<std::string> path;
 };
+using ExportRequest = PathRequest;
 
 // A press on a drag handle became a drag out of the window: the file to write for it.
 struct DragRequest {
@@ -43,8 +44,8 @@ struct FrameRequests {
   bool play_toggle = false;
   std::optional<ImportRequest> import;
   std::optional<ExportRequest> export_story;
-  bool save = false;
-  bool load = false;
+  std::optional<PathRequest> save;
+  std::optional<PathRequest> load;
   HistoryRequest history = HistoryRequest::None;  // the last one raised wins
   std::optional<AuditionRequest> audition;
   std::optional<DragRequest> drag;

@@ -87,10 +87,14 @@ void draw_ending_row(Settings& settings) {
   register_drag("Register high", settings.high);
 }
 
-void draw_takes_row(Current& work) {
+void draw_takes_row(Frame& frame) {
+  Current& work = frame.work;
   drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH);
   ImGui::SameLine();
-  if (button("New takes everywhere")) new_takes_everywhere(work);
+  if (button("New takes everywhere")) {
+    const Status taken = distinct_new_takes_everywhere(work);
+    if (!taken.ok()) frame.state.set_error(taken.error());
+  }
   item_tooltip("Fresh options for every block that is not kept.");
 }
 
@@ -110,7 +114,7 @@ void draw_generation_tab(Frame& frame) {
   row_label(ROW_LABELS[1], column_x);
   draw_ending_row(work.settings);
   row_label(ROW_LABELS[2], column_x);
-  draw_takes_row(work);
+  draw_takes_row(frame);
   row_label(ROW_LABELS[3], column_x);
   choice_labels(AUDITION_LABELS, work.audition);
   ImGui::PopStyleVar();

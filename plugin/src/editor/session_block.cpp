@@ -27,6 +27,10 @@ void path_field(const char* id, const char* hint, std::string& path) {
 void draw_file_paths(Frame& frame) {
   EditorState& state = frame.state;
   text(frame.fonts, TextSize::Heading, TEXT_DIM, "For hosts without file dialogs.");
+  path_field("##session path", "Session path", state.session_path);
+  if (button("Save session")) frame.requests.save = PathRequest{state.session_path};
+  ImGui::SameLine();
+  if (button("Load session")) frame.requests.load = PathRequest{state.session_path};
   path_field("##import path", "Import path", state.import_path);
   if (button("Motif")) frame.requests.import = ImportRequest{state.import_path, false};
   ImGui::SameLine();
@@ -42,7 +46,7 @@ float session_block_height(const Frame& frame) {
   const float row = ImGui::GetFrameHeight() + style.ItemSpacing.y;
   const float heading_height = frame.fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
   const bool paths_open = ImGui::GetStateStorage()->GetInt(ImGui::GetID("File paths"), 0) != 0;
-  const float paths_height = paths_open ? 5 * row + heading_height + style.ItemSpacing.y : 0;
+  const float paths_height = paths_open ? 7 * row + heading_height + style.ItemSpacing.y : 0;
   return 6 + style.ItemSpacing.y + heading_height + style.ItemSpacing.y + 2 * row + paths_height + 4;
 }
 
@@ -56,9 +60,9 @@ void draw_session_block(Frame& frame) {
   ImGui::Dummy(ImVec2(0, 6 - style.ItemSpacing.y));
   ImGui::Separator();
   heading(frame.fonts, "SESSION");
-  if (button("Save\u2026")) frame.requests.save = true;
+  if (button("Save\u2026")) frame.requests.save = PathRequest{};
   ImGui::SameLine();
-  if (button("Load\u2026")) frame.requests.load = true;
+  if (button("Load\u2026")) frame.requests.load = PathRequest{};
   ImGui::PushStyleColor(ImGuiCol_Header, 0u);
   const bool open = ImGui::CollapsingHeader("File paths");
   ImGui::PopStyleColor();

@@ -15,6 +15,15 @@ Current refreshed_demo() {
   return session;
 }
 
+Current unchanging_demo() {
+  Current session = demo_session();
+  Phrase& motif = session.motifs[0].phrase;
+  motif.notes.resize(1);
+  motif.notes[0].locked = true;
+  refresh_blocks(session);
+  return session;
+}
+
 EditorDriver::EditorDriver(float width, float height)
     : link_(std::make_shared<SessionLink>()), width_(width), height_(height) {
   editor_ = std::make_unique<Editor>(link_, host_, 1.0f);

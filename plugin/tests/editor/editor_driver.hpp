@@ -14,6 +14,8 @@ namespace sorto::editor::testing {
 
 // The demo session with every block's options generated.
 Current refreshed_demo();
+// The demo with its motif cut to one fully locked note: no take and no seed changes an option.
+Current unchanging_demo();
 
 // Counts the editor's announcements of a changed session.
 class RecordingHost : public EditorHost {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "editor_driver.hpp"
 #include "sorto/app/files.hpp"
@@ -8,6 +10,7 @@
 #include "sorto/render.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/testing/support.hpp"
+#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -16,6 +19,29 @@ using testing::EditorDriver;
 using EditorFiles = sorto::testing::TempDirTest;
 
 constexpr std::string_view WORKING = "Working\u2026";
+
+// What a host without a dialog program answers to every dialog.
+std::vector<DialogOutcome> no_dialogs() {
+  return std::vector<DialogOutcome>(4, fail(fill(messages::DIALOG_FAILED, 2)));
+}
+
+// Types `text` into the path field with `hint` under the open "File paths" section, replacing
+// what it held.
+void type_path(EditorDriver& driver, std::string_view hint, std::string& field, const std::string& text) {
+  field.clear();
+  driver.frame();
+  driver.click(hint);
+  driver.editor().push(InputEvent::typed(text));
+  driver.frame();
+}
+
+// Where a relative typed path lands: inside `folder`, as the system writes paths.
+std::string inside(const std::string& folder, const std::string& name) {
+  const std::u8string joined = (std::filesystem::path(std::u8string(folder.begin(), folder.end())) / name)
+                                   .lexically_normal()
+                                   .u8string();
+  return {joined.begin(), joined.end()};
+}
 
 TEST_F(EditorFiles, ExportToATypedPathAddsTheExtensionAndWritesWhatTheToolWrites) {
   EditorDriver driver;
@@ -83,6 +109,79 @@ TEST_F(EditorFiles, SaveAddsJsonRefusesAnExistingFileAndLoadIsUndoable) {
   EXPECT_EQ(driver.committed(), demo);
   driver.click("Undo");
   EXPECT_EQ(driver.committed(), default_session());
+}
+
+TEST_F(EditorFiles, SessionsSaveAndLoadByTypedPathWithoutADialog) {
+  std::filesystem::create_directories(path("home"));
+  const sorto::testing::ScopedEnvironment home(sorto::testing::HOME_VARIABLE, path("home"));
+  EditorDriver driver;
+  driver.use_file_operations(no_dialogs());
+  const Current demo = testing::refreshed_demo();
+  driver.install(demo);
+  driver.frame();
+  driver.click("File paths");
+  std::string& field = driver.state().session_path;
+  type_path(driver, "Session path", field, "song");
+  driver.click("Save session");
+  EXPECT_EQ(driver.state().status, WORKING);
+  driver.finish_operation();
+  const std::string saved = inside(path("home"), "song.json");
+  EXPECT_EQ(driver.state().status, "Saved " + saved);
+  EXPECT_EQ(sorto::testing::read_file(saved), *encode_session(demo));
+
+  // The same file again is refused and left as it was.
+  Current changed = demo;
+  changed.tempo = 99;
+  driver.install(changed);
+  driver.frame();
+  driver.click("Save session");
+  driver.finish_operation();
+  EXPECT_TRUE(driver.state().status_is_error);
+  EXPECT_EQ(driver.state().status.rfind("Cannot create " + saved + ": ", 0), 0u) << driver.state().status;
+  EXPECT_EQ(sorto::testing::read_file(saved), *encode_session(demo));
+
+  // Reading takes the path as typed: no extension is added.
+  driver.install(default_session());
+  type_path(driver, "Session path", field, "song.json");
+  driver.click("Load session");
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Session loaded. Undo returns to the previous one.");
+  EXPECT_EQ(driver.committed(), demo);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed(), default_session());
+}
+
+TEST_F(EditorFiles, RelativeTypedPathsGoToTheHomeFolderThenToTheLastFolderUsed) {
+  std::filesystem::create_directories(path("home"));
+  std::filesystem::create_directories(path("typed"));
+  std::filesystem::create_directories(path("picked"));
+  const sorto::testing::ScopedEnvironment home(sorto::testing::HOME_VARIABLE, path("home"));
+  EditorDriver driver;
+  driver.use_file_operations({DialogChoice{inside(path("picked"), "chosen")}});
+  driver.install(testing::refreshed_demo());
+  driver.frame();
+  driver.click("File paths");
+  std::string& field = driver.state().export_path;
+  const auto export_to = [&](const std::string& typed) {
+    type_path(driver, "Export path", field, typed);
+    driver.click("Export storyboard");
+    driver.finish_operation();
+  };
+
+  export_to("relx");
+  EXPECT_EQ(driver.state().status, "Exported " + inside(path("home"), "relx.mid"));
+  EXPECT_TRUE(std::filesystem::exists(path("home/relx.mid")));
+
+  export_to(inside(path("typed"), "abs"));  // an absolute path is taken as it is
+  EXPECT_EQ(driver.state().status, "Exported " + inside(path("typed"), "abs.mid"));
+  export_to("rely");
+  EXPECT_EQ(driver.state().status, "Exported " + inside(path("typed"), "rely.mid"));
+
+  driver.click("Save\u2026");  // a file chosen in the dialog counts too
+  driver.finish_operation();
+  EXPECT_EQ(driver.state().status, "Saved " + inside(path("picked"), "chosen.json"));
+  export_to("relz");
+  EXPECT_EQ(driver.state().status, "Exported " + inside(path("picked"), "relz.mid"));
 }
 
 TEST_F(EditorFiles, AnImportOfSeveralTracksOpensTheChooser) {

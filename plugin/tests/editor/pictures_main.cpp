@@ -97,5 +97,7 @@ int main(int argc, char** argv) {
   ok = ok && save(driver, folder, "sound-roles-primary-curve");
   scroll_bottom_panel(driver, -20);
   ok = ok && save(driver, folder, "sound-roles-answer");
+  driver.click("File paths");
+  ok = ok && save(driver, folder, "file-paths");
   return ok ? 0 : 1;
 }

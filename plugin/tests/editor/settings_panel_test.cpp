@@ -151,6 +151,18 @@ TEST(GenerationTab, NewTakesEverywhereLeavesKeptBlocksAlone) {
   }
   EXPECT_TRUE(others_changed);
   EXPECT_EQ(driver.state().undo.size(), 1u);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed(), session);
+}
+
+TEST(GenerationTab, NewTakesEverywhereSaysSoWhenNoSeedChangesAnOption) {
+  EditorDriver driver;
+  const Current session = testing::unchanging_demo();
+  open(driver, session);
+  driver.click("New takes everywhere");
+  EXPECT_EQ(driver.state().status, "No other options for any block with these settings.");
+  EXPECT_EQ(driver.committed(), session);
+  EXPECT_TRUE(driver.state().undo.empty());
 }
 
 TEST(GenerationTab, TypedValuesAreClampedToTheirRanges) {

@@ -201,6 +201,47 @@ TEST(BlockInspector, OptionRowsAndPreviewsChooseTheOption) {
   EXPECT_TRUE(driver.has("Kept"));
 }
 
+TEST(BlockInspector, AnotherTakeChangesTheOptionsOnEveryPressInOneUndoStep) {
+  EditorDriver driver;
+  const Current session = demo();
+  driver.install(session);
+  driver.frame();
+  for (const Block& block : session.blocks) {
+    driver.state().selection = BlockSelection{block.id};
+    driver.frame();
+    for (int press = 0; press < 6; ++press) {
+      const Current before = driver.committed();
+      const std::size_t undo_steps = driver.state().undo.size();
+      driver.click("Another take");
+      const Current after = driver.committed();
+      const std::size_t index = static_cast<std::size_t>(&block - session.blocks.data());
+      EXPECT_FALSE(same_options(after.blocks[index].options, before.blocks[index].options))
+          << "block " << index << " press " << press;
+      EXPECT_FALSE(driver.state().status_is_error);
+      EXPECT_EQ(driver.state().undo.size(), undo_steps + 1);
+      if (press == 0) {
+        driver.click("Undo");
+        EXPECT_EQ(driver.committed(), before);
+        driver.click("Redo");
+        EXPECT_EQ(driver.committed(), after);
+      }
+    }
+  }
+}
+
+TEST(BlockInspector, AnotherTakeSaysSoWhenNoTakeChangesTheOptions) {
+  EditorDriver driver;
+  const Current session = testing::unchanging_demo();
+  driver.install(session);
+  driver.state().selection = BlockSelection{session.blocks[2].id};
+  driver.frame();
+  driver.click("Another take");
+  EXPECT_EQ(driver.state().status, "No other options for this block with these settings.");
+  EXPECT_TRUE(driver.state().status_is_error);
+  EXPECT_EQ(driver.committed(), session);
+  EXPECT_TRUE(driver.state().undo.empty());
+}
+
 // The playhead is the only TEXT_BRIGHT drawing inside a preview.
 bool preview_shows_playhead(const FrameOutput& output, const ItemLog::Item& preview) {
   for (int l = 0; l < output.draw_data->CmdListsCount; ++l) {

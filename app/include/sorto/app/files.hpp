@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ std::string with_default_extension(std::string_view path, std::string_view exten
 // file, a folder, a device, a link), so that creating it fails rather than writing beside it;
 // otherwise the path with the default extension.
 std::string new_file_path(std::string_view path, std::string_view extension);
+
+// A path the user typed, as the file operations use it: an absolute one as it is, a relative one
+// inside `folder` (when there is one), since the host's working folder is nothing the user knows.
+std::string resolve_typed_path(std::string_view typed, std::string_view folder);
+
+// The folder that holds `path` when it is an existing folder, else none.
+std::optional<std::string> existing_folder_of(std::string_view path);
 
 // What one command creates on disk. Unless kept, it is removed again when this object goes, files
 // first, then the directories once they are empty, so a command that fails part-way leaves the

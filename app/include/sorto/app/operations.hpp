@@ -37,20 +37,25 @@ class FileDialogs {
 // The platform's dialogs.
 std::unique_ptr<FileDialogs> make_system_file_dialogs();
 
-// The four background operations, each with copies of everything it needs.
+// The four background operations, each with copies of everything it needs. A path typed by the
+// user is taken as it is when absolute, else inside the folder of the last file chosen or typed
+// (at first the home folder); with none the operation asks with the dialog.
 struct SaveSession {
   Current session;
+  std::optional<std::string> path;  // typed; the extension is added when it has none
 };
-struct LoadSession {};
+struct LoadSession {
+  std::optional<std::string> path;  // typed
+};
 struct ExportStory {
-  std::optional<std::string> path;  // typed by the user; none: ask with the dialog
+  std::optional<std::string> path;  // typed; the extension is added when it has none
   Phrase timeline;                  // the rendered storyboard
   PerformanceSettings performance;  // with its compensated_export flag
   double tempo = 140;
   Meter meter{};
 };
 struct ImportMidi {
-  std::optional<std::string> path;  // typed by the user (used as it is); none: ask with the dialog
+  std::optional<std::string> path;  // typed; no extension is added
 };
 using Operation = std::variant<SaveSession, LoadSession, ExportStory, ImportMidi>;
 
@@ -78,6 +83,8 @@ class OperationRunner {
 
   std::shared_ptr<SessionLink> link_;
   std::unique_ptr<FileDialogs> dialogs_;
+  // Where the last file chosen or typed lives; only the worker uses it, one worker at a time.
+  std::string last_folder_;
   std::mutex worker_mutex_;  // run and the destructor; the editor thread and the host's main thread
   std::thread worker_;
 };

@@ -79,6 +79,13 @@ inline constexpr const char* PRIVATE_TEMP_VARIABLE = "TMP";
 inline constexpr const char* PRIVATE_TEMP_VARIABLE = "XDG_RUNTIME_DIR";
 #endif
 
+// The environment variable that names the user's home folder.
+#ifdef _WIN32
+inline constexpr const char* HOME_VARIABLE = "USERPROFILE";
+#else
+inline constexpr const char* HOME_VARIABLE = "HOME";
+#endif
+
 // Sets an environment variable, or removes it for none, until the end of the scope.
 class ScopedEnvironment {
  public:
