@@ -60,7 +60,7 @@ bool clamped_value(bool slider, std::string_view name, T& value, T min, T max, f
     changed = slider
                   ? ImGui::SliderScalar(id.c_str(), data_type<T>(), &edited, &min, &max, format, flags)
                   : ImGui::DragScalar(id.c_str(), data_type<T>(), &edited, speed, &min, &max, format, flags);
-    if (typing_started()) changed = false;
+    if (typing_started(id.c_str())) changed = false;
   }
   outline_last_item();
   log_item(name);

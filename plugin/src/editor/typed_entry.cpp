@@ -64,8 +64,8 @@ std::optional<std::string> typed_text(const char* label, float width, bool& typi
   return finished(entry, ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)));
 }
 
-bool typing_started() {
-  const ImGuiID id = ImGui::GetItemID();
+bool typing_started(const char* label) {
+  const ImGuiID id = ImGui::GetID(label);
   WidgetContext* context = widget_context();
   if (context == nullptr || !ImGui::TempInputIsActive(id)) return false;
   const ImGuiInputTextState* state = ImGui::GetInputTextState(id);

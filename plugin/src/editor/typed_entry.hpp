@@ -19,7 +19,7 @@ std::optional<std::string> typed_text(const char* label, float width, bool& typi
 
 // Call right after drawing the drag value: when this frame turned it into a text field, typing
 // starts, and the value the drag value reports this frame is no edit. True then.
-bool typing_started();
+bool typing_started(const char* label);
 
 // Reports to the frame that a typed entry ended, and the field's message when its text was no
 // value of the field.

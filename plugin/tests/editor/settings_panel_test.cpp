@@ -197,9 +197,9 @@ TEST(GenerationTab, ATypedValueIsCommittedWhenTypingEnds) {
   EXPECT_EQ(int{driver.committed().settings.high}, 100);
 }
 
-// How a typed entry ends: Enter, Escape, a click on an empty spot, or a press on the tempo,
-// which the frame draws before the bottom panel and the inspector.
-enum class Ending { Enter, Escape, ClickAway, PressOnTempo };
+// How a typed entry ends: Enter, Escape, Tab to the next field, a click on an empty spot, or a
+// press on the tempo, which the frame draws before the bottom panel and the inspector.
+enum class Ending { Enter, Escape, Tab, ClickAway, PressOnTempo };
 
 void end_typing(EditorDriver& driver, Ending ending) {
   switch (ending) {
@@ -208,6 +208,9 @@ void end_typing(EditorDriver& driver, Ending ending) {
       break;
     case Ending::Escape:
       driver.key(Key::Escape);
+      break;
+    case Ending::Tab:
+      driver.key(Key::Tab);
       break;
     case Ending::ClickAway:
       driver.click_at(1, 845);
@@ -242,7 +245,8 @@ TEST(TypedEntry, EachFieldTakesItsTextOnceWhenTypingEnds) {
       {"Seed", "7", Ending::PressOnTempo, seed, 7, {}},
       {"Register high", "E5", Ending::Enter, high, 76, {}},
       {"Register low", "c#4", Ending::ClickAway, low, 61, {}},
-      {"Register low", "B♭3", Ending::Enter, low, 58, {}},
+      {"Register low", "B\u266D3", Ending::Enter, low, 58, {}},
+      {"Register low", "A3", Ending::Tab, low, 57, {}},
       {"Register high", "200", Ending::Enter, high, 127, {}},
       {"Register high", "abc", Ending::Enter, high, 84, messages::SETTINGS_RANGE},
       // Read, but the settings reject a register running downwards.
