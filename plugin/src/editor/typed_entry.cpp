@@ -46,13 +46,13 @@ std::optional<std::string> typed_text(const char* label, float width, bool& typi
   ImGui::ItemSize(box, ImGui::GetStyle().FramePadding.y);
   if (!ImGui::ItemAdd(box, id, &box, ImGuiItemFlags_Inputable)) return std::nullopt;
 
-  if (!typed_last_frame) {
+  std::array<char, TYPED_BYTES> buffer{};
+  if (typed_last_frame) {
+    std::copy_n(entry.text.data(), std::min(entry.text.size(), buffer.size() - 1), buffer.data());
+  } else {
     const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
     entry.initial = state != nullptr ? state->InitialTextA.Data : "";
   }
-  std::array<char, TYPED_BYTES> buffer{};
-  if (typed_last_frame)
-    std::copy_n(entry.text.data(), std::min(entry.text.size(), buffer.size() - 1), buffer.data());
   ImGui::TempInputText(box, id, label, buffer.data(), static_cast<int>(buffer.size()),
                        ImGuiInputTextFlags_AutoSelectAll);
   entry.text = buffer.data();
