@@ -7,6 +7,7 @@
 #include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/roll.hpp"
+#include "editor/setting_widgets.hpp"
 #include "editor/widgets.hpp"
 #include "sorto/text.hpp"
 #include "sorto/variation.hpp"
@@ -69,16 +70,13 @@ void draw_fields(Frame& frame, std::size_t index) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Length");
   ImGui::TableNextColumn();
-  ImGui::SetNextItemWidth(-FLT_MIN);
   const std::uint64_t others = total_bars(work) - block.bars;
   const int max_bars = static_cast<int>(std::max<std::uint64_t>(
       std::min<std::uint64_t>(MAX_BLOCK_BARS, MAX_STORY_BARS > others ? MAX_STORY_BARS - others : 0), 1));
   int bars = block.bars;
-  if (ImGui::SliderInt("##length", &bars, 1, max_bars, "%d bars", ImGuiSliderFlags_AlwaysClamp)) {
-    block.bars = static_cast<std::uint8_t>(std::clamp(bars, 1, max_bars));
+  if (slider_int("Length", bars, 1, max_bars, "%d bars", -FLT_MIN, messages::BLOCK_BARS)) {
+    block.bars = static_cast<std::uint8_t>(bars);
   }
-  outline_last_item();
-  log_item("Length");
 
   if (has_next) {
     ImGui::TableNextRow();

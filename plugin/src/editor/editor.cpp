@@ -89,7 +89,7 @@ Editor::Editor(std::shared_ptr<SessionLink> link, EditorHost& host, float scale)
   io.GetClipboardTextFn = clipboard_get;
   io.SetClipboardTextFn = clipboard_set;
   io.ClipboardUserData = &clipboard_;
-  io.UserData = &item_log_;
+  io.UserData = &widgets_;
   for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = -1;
   io.KeyMap[ImGuiKey_Tab] = key_index(Key::Tab);
   io.KeyMap[ImGuiKey_LeftArrow] = key_index(Key::Left);
@@ -247,7 +247,7 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   last_time_ = now_seconds;
   apply_input();
   collect_drag_file();
-  item_log_.clear();
+  widgets_.items.clear();
 
   ImGui::NewFrame();
   FrameOutcome outcome = run_frame(*link_, *state_, fonts_, host_.operations());

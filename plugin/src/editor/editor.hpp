@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/input.hpp"
-#include "editor/item_log.hpp"
 #include "editor/style.hpp"
+#include "editor/widget_context.hpp"
 #include "sorto/app/drag_file_writer.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
@@ -72,7 +72,7 @@ class Editor {
 
   EditorState& state() { return *state_; }
   // The labelled items of the last frame, for scripted input.
-  const ItemLog& items() const { return item_log_; }
+  const ItemLog& items() const { return widgets_.items; }
 
  private:
   void apply_input();
@@ -89,7 +89,7 @@ class Editor {
   std::unique_ptr<EditorState> state_;
   std::vector<InputEvent> pending_;
   std::string clipboard_;
-  ItemLog item_log_;
+  WidgetContext widgets_;
   double last_time_ = -1;
   DragFileWriter drag_writer_;
   bool drag_writing_ = false;

@@ -10,6 +10,7 @@
 #include "editor/panels.hpp"
 #include "editor/selection.hpp"
 #include "editor/track_apply.hpp"
+#include "editor/widget_context.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 
@@ -230,11 +231,17 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   draw_panels(frame);
   if (frame.busy) ImGui::EndDisabled();
 
+  // A typed value is an undo step of its own, also when the press that ended the typing goes on
+  // into a gesture on another widget.
+  const TypingOutcome typing = take_typing_outcome();
+  if (typing.unreadable) state.set_error(*typing.unreadable);
+  if (typing.ended) state.coalescing = false;
   if (frame.requests.history != HistoryRequest::None) {
     serve_history(link, state, frame.requests.history);
   } else {
     commit_work(link, frame, before);
   }
+  if (typing.ended) state.coalescing = false;
 
   draw_track_chooser(link, state);
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "editor/item_log.hpp"
-#include "editor/note_names.hpp"
 #include "editor/panels.hpp"
 #include "editor/setting_widgets.hpp"
 #include "editor/widgets.hpp"
@@ -21,7 +20,9 @@ constexpr float SEED_WIDTH = 220;
 constexpr float REGISTER_SPEED = 0.25f;
 constexpr float SEED_SPEED = 0.25f;
 constexpr int MAX_VARIATION = 100;
-constexpr int MAX_PITCH = 127;
+
+// The seed takes every whole number; text that is none is answered with this.
+constexpr std::string_view SEED_UNREADABLE = "The seed is a whole number from 0 to 18446744073709551615.";
 
 constexpr std::string_view KEPT_HELP =
     "Reach sets how far options move from the motif. Kept blocks ignore changes made here.";
@@ -45,23 +46,13 @@ void row_label(std::string_view label, float column_x) {
 
 void draw_reach_row(Settings& settings) {
   int variation = settings.variation;
-  if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH)) {
+  if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH, messages::SETTINGS_RANGE)) {
     settings.variation = static_cast<std::uint8_t>(variation);
   }
   ImGui::SameLine();
   check_box("Keep groove", settings.preserve_rhythm);
   ImGui::SameLine();
   check_box("Keep contour", settings.preserve_contour);
-}
-
-// A drag value on one end of the register, shown as a note name.
-void register_drag(std::string_view name, std::uint8_t& pitch) {
-  const std::string shown = note_name(pitch);
-  int value = pitch;
-  // The note name is the whole format: the toolkit prints it as it is.
-  if (drag_int(name, value, 0, MAX_PITCH, REGISTER_SPEED, shown.c_str(), REGISTER_WIDTH)) {
-    pitch = static_cast<std::uint8_t>(value);
-  }
 }
 
 template <class Value>
@@ -80,16 +71,16 @@ void draw_ending_row(Settings& settings) {
   ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 12);
   dim_label("Register");
   ImGui::SameLine();
-  register_drag("Register low", settings.low);
+  drag_pitch("Register low", settings.low, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
   ImGui::SameLine();
   dim_label("to");
   ImGui::SameLine();
-  register_drag("Register high", settings.high);
+  drag_pitch("Register high", settings.high, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
 }
 
 void draw_takes_row(Frame& frame) {
   Current& work = frame.work;
-  drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH);
+  drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH, SEED_UNREADABLE);
   ImGui::SameLine();
   if (button("New takes everywhere")) {
     const Status taken = distinct_new_takes_everywhere(work);

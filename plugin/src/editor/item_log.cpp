@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "editor/widget_context.hpp"
+
 namespace sorto::editor {
 
 std::optional<ItemLog::Item> ItemLog::find(std::string_view label, std::size_t n) const {
@@ -13,24 +15,24 @@ std::optional<ItemLog::Item> ItemLog::find(std::string_view label, std::size_t n
 }
 
 LogScope::LogScope(std::string_view scope) {
-  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->enter(scope);
+  if (WidgetContext* context = widget_context()) context->items.enter(scope);
 }
 
 LogScope::~LogScope() {
-  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->leave();
+  if (WidgetContext* context = widget_context()) context->items.leave();
 }
 
 void log_box(std::string_view label, const Box& box) {
-  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->add(label, box, true);
+  if (WidgetContext* context = widget_context()) context->items.add(label, box, true);
 }
 
 void log_item(std::string_view label, bool enabled) {
-  auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData);
-  if (log == nullptr) return;
+  WidgetContext* context = widget_context();
+  if (context == nullptr) return;
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  log->add(label, {min.x, min.y, max.x, max.y},
-           enabled && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled));
+  context->items.add(label, {min.x, min.y, max.x, max.y},
+                     enabled && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled));
 }
 
 }  // namespace sorto::editor

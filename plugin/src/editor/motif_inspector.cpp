@@ -8,6 +8,7 @@
 #include "editor/motif_panels.hpp"
 #include "editor/panels.hpp"
 #include "editor/roll.hpp"
+#include "editor/text_field.hpp"
 #include "editor/widgets.hpp"
 #include "sorto/text.hpp"
 
@@ -23,22 +24,6 @@ Motif* find_in(Current& work, std::uint64_t id) {
   const auto found = std::find_if(work.motifs.begin(), work.motifs.end(),
                                   [id](const Motif& motif) { return motif.id == id; });
   return found == work.motifs.end() ? nullptr : &*found;
-}
-
-// The name field: at most 60 characters, one undo step per typing gesture (the frame coalesces).
-void draw_name_field(Motif& motif) {
-  char buffer[MAX_MOTIF_NAME * 4 + 1];
-  const std::size_t length = std::min(motif.name.size(), sizeof buffer - 1);
-  std::copy_n(motif.name.data(), length, buffer);
-  buffer[length] = '\0';
-  ImGui::SetNextItemWidth(-FLT_MIN);
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, CANVAS);
-  if (ImGui::InputText("##name", buffer, sizeof buffer)) {
-    motif.name = std::string(first_scalars(buffer, MAX_MOTIF_NAME));
-  }
-  ImGui::PopStyleColor();
-  outline_last_item();
-  log_item("motif name");
 }
 
 void add_to_storyboard(Frame& frame, const Motif& motif) {
@@ -131,7 +116,8 @@ void draw_motif_inspector(Frame& frame, const Motif& shown) {
   if (motif == nullptr) return;
   const Fonts& fonts = frame.fonts;
   heading(fonts, "MOTIF");
-  draw_name_field(*motif);
+  // One undo step per typing gesture: the frame coalesces the commits of the keystrokes.
+  text_field("motif name", motif->name, MAX_MOTIF_NAME, -FLT_MIN);
 
   const std::uint64_t bars = motif_bars(work, motif->id);
   help_text(fonts, fill("{} bar{} \u00b7 {} notes \u00b7 {} locked", bars, bars == 1 ? "" : "s",

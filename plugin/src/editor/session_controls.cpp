@@ -55,7 +55,8 @@ void draw_meter(Settings& settings) {
 
 void draw_tempo(Current& work) {
   ImGui::BeginDisabled(work.follow_host);
-  drag_double("Tempo", work.tempo, MIN_TEMPO, MAX_TEMPO, TEMPO_SPEED, "%.1f BPM", TEMPO_WIDTH);
+  drag_double("Tempo", work.tempo, MIN_TEMPO, MAX_TEMPO, TEMPO_SPEED, "%.1f BPM", TEMPO_WIDTH,
+              messages::SESSION_TEMPO);
   ImGui::EndDisabled();
   ImGui::SameLine();
   check_box("Host", work.follow_host);

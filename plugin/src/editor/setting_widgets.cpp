@@ -13,6 +13,9 @@
 #include <type_traits>
 
 #include "editor/item_log.hpp"
+#include "editor/note_names.hpp"
+#include "editor/typed_entry.hpp"
+#include "editor/typed_values.hpp"
 #include "editor/widgets.hpp"
 
 namespace sorto::editor {
@@ -32,33 +35,6 @@ constexpr ImGuiDataType data_type() {
   if constexpr (std::is_same_v<T, ImU64>) return ImGuiDataType_U64;
 }
 
-// After Control+click the toolkit applies every keystroke of the typed value. The session takes
-// it only when typing ends (Enter or a click elsewhere; Escape drops it), so the "1" on the way
-// to "100" is never committed. Meanwhile the value waits in the window's storage.
-template <class T>
-bool settle_typed_value(bool changed, T& edited) {
-  static_assert(sizeof(T) <= sizeof(void*));
-  ImGuiStorage& storage = *ImGui::GetStateStorage();
-  const ImGuiID id = ImGui::GetItemID();
-  const ImGuiID waiting = ImHashStr("typed value waits", 0, id);
-  if (ImGui::TempInputIsActive(id)) {
-    if (changed) {
-      void* bits = nullptr;
-      std::memcpy(&bits, &edited, sizeof(T));
-      storage.SetVoidPtr(id, bits);
-      storage.SetBool(waiting, true);
-    }
-    return false;
-  }
-  if (!storage.GetBool(waiting)) return changed;
-  storage.SetBool(waiting, false);
-  if (!ImGui::IsItemDeactivatedAfterEdit() || changed) return changed;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) return false;
-  void* bits = storage.GetVoidPtr(id);
-  std::memcpy(&edited, &bits, sizeof(T));
-  return true;
-}
-
 template <class T>
 void log_value(std::string_view name, const char* format, T value) {
   std::array<char, 64> shown{};
@@ -66,22 +42,46 @@ void log_value(std::string_view name, const char* format, T value) {
   log_shown(name, shown.data());
 }
 
-// A drag value, or a slider, over [min, max] whose stored value never leaves the range.
-template <class T>
+// A drag value, or a slider, over [min, max] whose stored value never leaves the range. Dragged,
+// it changes as the pointer moves; typed into, it takes the text once typing ends: `read` gives
+// the value of the text (held in the range), or none, and then the value stays and `unreadable`
+// is reported.
+template <class T, class Read>
 bool clamped_value(bool slider, std::string_view name, T& value, T min, T max, float speed,
-                   const char* format, float width, ImGuiSliderFlags flags) {
+                   const char* format, float width, ImGuiSliderFlags flags, Read read,
+                   std::string_view unreadable) {
   const std::string id = hidden_id(name);
+  bool typing = false;
+  const std::optional<std::string> typed = typed_text(id.c_str(), width, typing);
   T edited = value;
-  ImGui::SetNextItemWidth(width);
-  bool changed =
-      slider ? ImGui::SliderScalar(id.c_str(), data_type<T>(), &edited, &min, &max, format, flags)
-             : ImGui::DragScalar(id.c_str(), data_type<T>(), &edited, speed, &min, &max, format, flags);
+  bool changed = false;
+  if (!typing) {
+    ImGui::SetNextItemWidth(width);
+    changed = slider
+                  ? ImGui::SliderScalar(id.c_str(), data_type<T>(), &edited, &min, &max, format, flags)
+                  : ImGui::DragScalar(id.c_str(), data_type<T>(), &edited, speed, &min, &max, format, flags);
+    if (typing_started(id.c_str())) changed = false;
+  }
   outline_last_item();
   log_item(name);
   log_value(name, format, value);
-  changed = settle_typed_value(changed, edited);
+  if (typed) {
+    const std::optional<T> typed_value = read(*typed);
+    typing_ended(typed_value ? std::nullopt : std::optional(unreadable));
+    if (typed_value) {
+      edited = *typed_value;
+      changed = edited != value;
+    }
+  }
   if (changed) value = std::clamp(edited, min, max);
   return changed;
+}
+
+template <class T>
+bool number_value(bool slider, std::string_view name, T& value, T min, T max, float speed, const char* format,
+                  float width, ImGuiSliderFlags flags, std::string_view unreadable) {
+  const auto read = [&](std::string_view text) { return read_typed(text, format, min, max); };
+  return clamped_value(slider, name, value, min, max, speed, format, width, flags, read, unreadable);
 }
 
 }  // namespace
@@ -119,27 +119,49 @@ std::optional<std::size_t> choice_box(std::string_view name, std::string_view sh
 }
 
 bool drag_int(std::string_view name, int& value, int min, int max, float speed, const char* format,
-              float width) {
-  return clamped_value(false, name, value, min, max, speed, format, width, CLAMPED);
+              float width, std::string_view unreadable) {
+  return number_value(false, name, value, min, max, speed, format, width, CLAMPED, unreadable);
 }
 
 bool drag_double(std::string_view name, double& value, double min, double max, float speed,
-                 const char* format, float width) {
-  return clamped_value(false, name, value, min, max, speed, format, width, CLAMPED);
+                 const char* format, float width, std::string_view unreadable) {
+  return number_value(false, name, value, min, max, speed, format, width, CLAMPED, unreadable);
 }
 
-bool drag_u64(std::string_view name, std::uint64_t& value, float speed, const char* format, float width) {
+bool drag_u64(std::string_view name, std::uint64_t& value, float speed, const char* format, float width,
+              std::string_view unreadable) {
   // Every value is reachable, so it is dragged as an integer, never through a float, and not
   // rounded through its printed form.
   ImU64 edited = value;
-  const bool changed = clamped_value<ImU64>(false, name, edited, 0, std::numeric_limits<ImU64>::max(), speed,
-                                            format, width, CLAMPED | ImGuiSliderFlags_NoRoundToFormat);
+  const auto read = [format](std::string_view text) -> std::optional<ImU64> {
+    return read_typed(text, format, std::uint64_t{0}, std::numeric_limits<std::uint64_t>::max());
+  };
+  const bool changed =
+      clamped_value<ImU64>(false, name, edited, 0, std::numeric_limits<ImU64>::max(), speed, format, width,
+                           CLAMPED | ImGuiSliderFlags_NoRoundToFormat, read, unreadable);
   if (changed) value = edited;
   return changed;
 }
 
-bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width) {
-  return clamped_value(true, name, value, min, max, 0.0f, format, width, CLAMPED);
+bool drag_pitch(std::string_view name, std::uint8_t& pitch, float speed, float width,
+                std::string_view unreadable) {
+  // The note name is the whole format: the toolkit prints it as it is.
+  const std::string shown = note_name(pitch);
+  int edited = pitch;
+  const auto read = [](std::string_view text) { return read_typed_pitch(text); };
+  const bool changed = clamped_value(false, name, edited, 0, MAX_PITCH, speed, shown.c_str(), width, CLAMPED,
+                                     read, unreadable);
+  if (changed) pitch = static_cast<std::uint8_t>(edited);
+  return changed;
+}
+
+bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width,
+                std::string_view unreadable) {
+  return number_value(true, name, value, min, max, 0.0f, format, width, CLAMPED, unreadable);
+}
+
+float check_box_width(std::string_view name) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(name);
 }
 
 bool check_box(std::string_view name, bool& value) {

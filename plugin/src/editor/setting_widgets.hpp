@@ -17,20 +17,30 @@ std::optional<std::size_t> choice_box(std::string_view name, std::string_view sh
                                       std::span<const std::string_view> labels, float width,
                                       std::string_view tooltip = {});
 
-// Drag values that never leave [min, max], also when a value is typed after Control+click.
-// `format` is the toolkit's printf format of the shown value. True when the value changed.
+// Drag values that never leave [min, max]. `format` is the toolkit's printf format of the shown
+// value. Control+click, a double-click or Tab lets a value be typed: it counts once, when typing
+// ends with Enter or a click elsewhere, held inside the range; Escape keeps the old value, and
+// so does text that is no value, which reports `unreadable` in the status line. True when the
+// value changed.
 bool drag_int(std::string_view name, int& value, int min, int max, float speed, const char* format,
-              float width);
+              float width, std::string_view unreadable);
 bool drag_double(std::string_view name, double& value, double min, double max, float speed,
-                 const char* format, float width);
+                 const char* format, float width, std::string_view unreadable);
 // Over every unsigned 64-bit value, without losing precision.
-bool drag_u64(std::string_view name, std::uint64_t& value, float speed, const char* format, float width);
+bool drag_u64(std::string_view name, std::uint64_t& value, float speed, const char* format, float width,
+              std::string_view unreadable);
+// A MIDI pitch shown as its note name; typed as a note name ("E5", "C♯4") or a number.
+bool drag_pitch(std::string_view name, std::uint8_t& pitch, float speed, float width,
+                std::string_view unreadable);
 
-// A slider in whole steps over [min, max], clamped the same way.
-bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width);
+// A slider in whole steps over [min, max], clamped and typed into the same way.
+bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width,
+                std::string_view unreadable);
 
 // A check box writing `value`; true when clicked.
 bool check_box(std::string_view name, bool& value);
+// The width a check box with this label takes.
+float check_box_width(std::string_view name);
 
 // Logs the last item's shown text as "name: shown".
 void log_shown(std::string_view name, std::string_view shown);

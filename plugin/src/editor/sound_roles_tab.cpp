@@ -8,6 +8,7 @@
 #include "editor/curve_editing.hpp"
 #include "editor/item_log.hpp"
 #include "editor/panels.hpp"
+#include "editor/setting_widgets.hpp"
 #include "editor/text_field.hpp"
 #include "editor/widgets.hpp"
 #include "sorto/performance.hpp"
@@ -42,71 +43,22 @@ constexpr float PREVIEW_ROUNDING = 3;
 constexpr float CURVE_THICKNESS = 1.5f;
 constexpr float POINT_LIST_MAX_HEIGHT = 115;
 
-float text_width(std::string_view content) {
-  const TerminatedText text(content);
-  return ImGui::CalcTextSize(text.c_str(), text.end()).x;
-}
-
-// Lays a row's items left to right and starts a new line where the next item would pass the
-// right edge of the panel.
-class WrappingRow {
- public:
-  void place(float width) {
-    if (started_) {
-      const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-      const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-      if (next + width <= right) ImGui::SameLine();
-    }
-    started_ = true;
-  }
-
- private:
-  bool started_ = false;
-};
-
-void label(std::string_view content) {
-  const TerminatedText text(content);
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(text.c_str(), text.end());
-}
-
-// "Label" and an integer drag value held in `range`, also when a value is typed into it.
-bool labelled_drag(WrappingRow& row, std::string_view name, int& value, IntRange range, float width,
-                   const char* format) {
-  row.place(text_width(name) + ImGui::GetStyle().ItemSpacing.x + width);
-  label(name);
-  ImGui::SameLine();
-  const TerminatedText id(name);
-  ImGui::PushID(id.c_str());
-  ImGui::SetNextItemWidth(width);
-  int edited = value;
-  const bool changed = ImGui::DragInt("##value", &edited, DRAG_SPEED, range.low, range.high, format,
-                                      ImGuiSliderFlags_AlwaysClamp);
-  outline_last_item();
-  log_item(name);
-  ImGui::PopID();
-  if (!changed) return false;
-  value = std::clamp(edited, range.low, range.high);
-  return true;
-}
-
-// A drag value on a stored field shown `offset` higher than it is stored.
+// "Label" and a drag value on a stored field, shown `offset` higher than it is stored.
 template <class Field>
 void field_drag(WrappingRow& row, std::string_view name, Field& field, IntRange range, float width,
-                const char* format, int offset = 0) {
+                const char* format, std::string_view unreadable, int offset = 0) {
+  row.place(text_width(name) + ImGui::GetStyle().ItemSpacing.x + width);
+  field_label(name);
+  ImGui::SameLine();
   int shown = int{field} + offset;
-  if (labelled_drag(row, name, shown, {range.low + offset, range.high + offset}, width, format)) {
-    field = static_cast<Field>(std::clamp(shown - offset, range.low, range.high));
+  if (drag_int(name, shown, range.low + offset, range.high + offset, DRAG_SPEED, format, width, unreadable)) {
+    field = static_cast<Field>(shown - offset);
   }
 }
 
-bool check_box(WrappingRow& row, std::string_view name, bool& value) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  row.place(ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + text_width(name));
-  const TerminatedText text(name);
-  const bool changed = ImGui::Checkbox(text.c_str(), &value);
-  log_item(name);
-  return changed;
+void placed_check_box(WrappingRow& row, std::string_view name, bool& value) {
+  row.place(check_box_width(name));
+  check_box(name, value);
 }
 
 void draw_mode_row(PerformanceSettings& performance) {
@@ -117,20 +69,10 @@ void draw_mode_row(PerformanceSettings& performance) {
   WrappingRow row;
   row.place(box_width);
   const auto current = static_cast<std::size_t>(performance.mode);
-  const TerminatedText shown(ROLE_MODE_LABELS[current]);
-  ImGui::SetNextItemWidth(box_width);
-  if (ImGui::BeginCombo("##role-mode", shown.c_str())) {
-    const LogScope scope("role-mode");
-    for (std::size_t m = 0; m < ROLE_MODE_LABELS.size(); ++m) {
-      const TerminatedText mode(ROLE_MODE_LABELS[m]);
-      if (ImGui::Selectable(mode.c_str(), m == current)) performance.mode = static_cast<RoleMode>(m);
-      log_item(ROLE_MODE_LABELS[m]);
-    }
-    ImGui::EndCombo();
+  if (const auto chosen = choice_box("role-mode", ROLE_MODE_LABELS[current], ROLE_MODE_LABELS, box_width)) {
+    performance.mode = static_cast<RoleMode>(*chosen);
   }
-  outline_last_item();
-  log_item("role-mode");
-  check_box(row, COMPENSATION_LABEL, performance.compensated_export);
+  placed_check_box(row, COMPENSATION_LABEL, performance.compensated_export);
 }
 
 // Straight segments between the points on a canvas the width of the panel.
@@ -156,16 +98,13 @@ void draw_curve_preview(const ControllerCurve& curve, std::uint32_t color) {
 void position_drag(WrappingRow& row, ControllerCurve& curve, std::size_t index) {
   const bool movable = is_inner_point(curve, index);
   const PositionBounds bounds = position_bounds(curve, index);
-  float shown = shown_position(curve.points[index].position);
+  double shown = shown_position(curve.points[index].position);
   row.place(POSITION_DRAG_WIDTH);
   ImGui::BeginDisabled(!movable);
-  ImGui::SetNextItemWidth(POSITION_DRAG_WIDTH);
-  const bool changed = ImGui::DragFloat("##position", &shown, POSITION_SPEED, shown_position(bounds.low),
-                                        shown_position(bounds.high), "%.1f%%", ImGuiSliderFlags_AlwaysClamp);
-  outline_last_item();
-  log_item("Position", movable);
+  const bool changed = drag_double("Position", shown, shown_position(bounds.low), shown_position(bounds.high),
+                                   POSITION_SPEED, "%.1f%%", POSITION_DRAG_WIDTH, messages::CURVE_POINTS);
   ImGui::EndDisabled();
-  if (changed) move_point(curve, index, stored_position(shown));
+  if (changed) move_point(curve, index, stored_position(static_cast<float>(shown)));
 }
 
 // One row per point in a scroll area. A removal waits until every row is drawn, so the list
@@ -180,7 +119,8 @@ void draw_point_rows(ControllerCurve& curve) {
       ImGui::PushID(static_cast<int>(j));
       WrappingRow row;
       position_drag(row, curve, j);
-      field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d");
+      field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
+                 messages::CURVE_POINTS);
       row.place(button_width(REMOVE_POINT_LABEL));
       if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
       ImGui::PopID();
@@ -192,9 +132,10 @@ void draw_point_rows(ControllerCurve& curve) {
 
 void draw_controller(ControllerCurve& curve, std::uint32_t color) {
   WrappingRow row;
-  check_box(row, CONTROLLER_LABEL, curve.enabled);
-  field_drag(row, "CC", curve.cc, CC_RANGE, SMALL_DRAG_WIDTH, "%d");
-  field_drag(row, "Stop value", curve.rest, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d");
+  placed_check_box(row, CONTROLLER_LABEL, curve.enabled);
+  field_drag(row, "CC", curve.cc, CC_RANGE, SMALL_DRAG_WIDTH, "%d", messages::CONTROLLER);
+  field_drag(row, "Stop value", curve.rest, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
+             messages::CONTROLLER);
   for (std::size_t s = 0; s < CURVE_SHAPE_LABELS.size(); ++s) {
     row.place(button_width(CURVE_SHAPE_LABELS[s]));
     if (button(CURVE_SHAPE_LABELS[s])) curve_shape(curve, static_cast<CurveShape>(s));
@@ -213,17 +154,18 @@ void draw_voice_panel(const Fonts& fonts, VoiceProfile& voice, std::size_t role)
 
   WrappingRow identity;
   identity.place(text_width(ROLE_LABELS[role]));
-  label(ROLE_LABELS[role]);
+  field_label(ROLE_LABELS[role]);
   identity.place(NAME_WIDTH);
   text_field("Name", voice.name, MAX_VOICE_NAME, NAME_WIDTH);
-  field_drag(identity, "Channel", voice.channel, CHANNEL_RANGE, SMALL_DRAG_WIDTH, "%d", 1);
-  field_drag(identity, "Transpose", voice.transpose, TRANSPOSE_RANGE, SMALL_DRAG_WIDTH, "%d");
-  field_drag(identity, "Gate", voice.gate, GATE_RANGE, PERCENT_DRAG_WIDTH, "%d%%");
-  field_drag(identity, "Velocity", voice.velocity, VELOCITY_RANGE, PERCENT_DRAG_WIDTH, "%d%%");
+  const std::string_view patch = messages::PATCH_PROFILE;
+  field_drag(identity, "Channel", voice.channel, CHANNEL_RANGE, SMALL_DRAG_WIDTH, "%d", patch, 1);
+  field_drag(identity, "Transpose", voice.transpose, TRANSPOSE_RANGE, SMALL_DRAG_WIDTH, "%d", patch);
+  field_drag(identity, "Gate", voice.gate, GATE_RANGE, PERCENT_DRAG_WIDTH, "%d%%", patch);
+  field_drag(identity, "Velocity", voice.velocity, VELOCITY_RANGE, PERCENT_DRAG_WIDTH, "%d%%", patch);
 
   WrappingRow timing;
-  field_drag(timing, "Estimated attack", voice.attack_ms, ATTACK_MS_RANGE, MS_DRAG_WIDTH, "%d ms");
-  field_drag(timing, "Estimated release", voice.release_ms, RELEASE_MS_RANGE, MS_DRAG_WIDTH, "%d ms");
+  field_drag(timing, "Estimated attack", voice.attack_ms, ATTACK_MS_RANGE, MS_DRAG_WIDTH, "%d ms", patch);
+  field_drag(timing, "Estimated release", voice.release_ms, RELEASE_MS_RANGE, MS_DRAG_WIDTH, "%d ms", patch);
   ImGui::PushFont(fonts[TextSize::Help]);
   timing.place(text_width(WARM_UP_HELP));
   ImGui::PopFont();

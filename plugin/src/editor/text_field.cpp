@@ -38,8 +38,10 @@ bool text_field(std::string_view label, std::string& value, std::size_t max_scal
   const TerminatedText id(label);
   ImGui::PushID(id.c_str());
   ImGui::SetNextItemWidth(width);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, CANVAS);
   const bool changed = ImGui::InputText("##text", buffer.data(), buffer.size(),
                                         ImGuiInputTextFlags_CallbackEdit, limit_scalars, &max_scalars);
+  ImGui::PopStyleColor();
   outline_last_item();
   log_item(label);
   ImGui::PopID();

@@ -24,6 +24,16 @@ void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_vi
   ImGui::PopFont();
 }
 
+float text_width(std::string_view content) {
+  const TerminatedText text(content);
+  return ImGui::CalcTextSize(text.c_str(), text.end()).x;
+}
+
+void field_label(std::string_view content) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(content.data(), content.data() + content.size());
+}
+
 void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content) {
   ImGui::PushFont(fonts[size]);
   const TerminatedText terminated(content);
@@ -152,6 +162,15 @@ bool selectable_label(std::string_view label, bool selected, std::uint32_t color
   log_item(label);
   ImGui::PopStyleColor();
   return pressed;
+}
+
+void WrappingRow::place(float width) {
+  if (started_) {
+    const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (next + width <= right) ImGui::SameLine();
+  }
+  started_ = true;
 }
 
 void item_tooltip(std::string_view content) {

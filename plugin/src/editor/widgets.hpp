@@ -15,6 +15,10 @@ namespace sorto::editor {
 
 // Text at a size and colour on the current line.
 void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
+// The width of text in the current font.
+float text_width(std::string_view content);
+// A field's label in the current font, lowered to the text line of the framed widgets beside it.
+void field_label(std::string_view content);
 // Text at the right end of the current row.
 void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
 // Wrapped help text at 12 points in TEXT_DIM.
@@ -41,6 +45,17 @@ bool toggle(std::string_view label, bool on);
 bool selectable_label(std::string_view label, bool selected, std::uint32_t color);
 // A tooltip for the last item when the pointer rests on it (also when it is disabled).
 void item_tooltip(std::string_view content);
+
+// Lays a row's items left to right and starts a new line where the next item would pass the
+// right edge of the window's content.
+class WrappingRow {
+ public:
+  // Call before drawing an item `width` points wide.
+  void place(float width);
+
+ private:
+  bool started_ = false;
+};
 
 // The toolkit's string arguments need terminated text.
 struct TerminatedText {

@@ -105,8 +105,8 @@ void EditorDriver::key(Key key, bool control, bool shift) {
   frame();
 }
 
-void EditorDriver::type_into(std::string_view label, std::string_view text) {
-  const auto [x, y] = centre_of(label);
+void EditorDriver::type_into(std::string_view label, std::string_view text, std::size_t n) {
+  const auto [x, y] = centre_of(label, n);
   editor_->push(InputEvent::modifiers(true, false));
   click_at(x, y);
   editor_->push(InputEvent::modifiers(false, false));

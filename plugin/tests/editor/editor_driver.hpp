@@ -78,8 +78,8 @@ class EditorDriver {
   void drag(float from_x, float from_y, float to_x, float to_y, int steps = 4);
   void key(Key key, bool control = false, bool shift = false);
   // Control+click on a drag value or slider and type `text` over its value, one character a
-  // frame as a person types; Enter or Escape ends it.
-  void type_into(std::string_view label, std::string_view text);
+  // frame as a person types; Enter, Escape or a click elsewhere ends it.
+  void type_into(std::string_view label, std::string_view text, std::size_t n = 0);
 
   // One more frame, painted without GL.
   Picture picture();

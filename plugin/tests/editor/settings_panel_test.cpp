@@ -8,6 +8,7 @@
 #include "editor/note_names.hpp"
 #include "editor_driver.hpp"
 #include "sorto/harmony.hpp"
+#include "sorto/session_json.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -206,6 +207,119 @@ TEST(GenerationTab, ATypedValueIsCommittedWhenTypingEnds) {
   driver.type_into("Register high", "90");
   driver.key(Key::Escape);
   EXPECT_EQ(int{driver.committed().settings.high}, 100);
+}
+
+// How a typed entry ends: Enter, Escape, Tab to the next field, a click on an empty spot, or a
+// press on the tempo, which the frame draws before the bottom panel and the inspector.
+enum class Ending { Enter, Escape, Tab, ClickAway, PressOnTempo };
+
+void end_typing(EditorDriver& driver, Ending ending) {
+  switch (ending) {
+    case Ending::Enter:
+      driver.key(Key::Enter);
+      break;
+    case Ending::Escape:
+      driver.key(Key::Escape);
+      break;
+    case Ending::Tab:
+      driver.key(Key::Tab);
+      break;
+    case Ending::ClickAway:
+      driver.click_at(1, 845);
+      break;
+    case Ending::PressOnTempo:
+      driver.click("Tempo");
+      break;
+  }
+}
+
+TEST(TypedEntry, EachFieldTakesItsTextOnceWhenTypingEnds) {
+  struct Case {
+    std::string_view label;
+    std::string typed;
+    Ending ending;
+    double (*read)(const Current&);
+    double stored;
+    std::string_view message;  // none: no error
+  };
+  const auto seed = [](const Current& s) { return static_cast<double>(s.settings.seed); };
+  const auto low = [](const Current& s) { return static_cast<double>(s.settings.low); };
+  const auto high = [](const Current& s) { return static_cast<double>(s.settings.high); };
+  const auto reach = [](const Current& s) { return static_cast<double>(s.settings.variation); };
+  const auto tempo = [](const Current& s) { return s.tempo; };
+  const auto bars = [](const Current& s) { return static_cast<double>(s.blocks[0].bars); };
+  constexpr std::string_view SEED_MESSAGE = "The seed is a whole number from 0 to 18446744073709551615.";
+  const Case cases[] = {
+      {"Seed", "-5", Ending::Enter, seed, 0, {}},
+      {"Seed", "abc", Ending::Enter, seed, 42, SEED_MESSAGE},
+      {"Seed", "7", Ending::Escape, seed, 42, {}},
+      {"Seed", "7", Ending::ClickAway, seed, 7, {}},
+      {"Seed", "7", Ending::PressOnTempo, seed, 7, {}},
+      {"Register high", "E5", Ending::Enter, high, 76, {}},
+      {"Register low", "c#4", Ending::ClickAway, low, 61, {}},
+      {"Register low", "B\u266D3", Ending::Enter, low, 58, {}},
+      {"Register low", "A3", Ending::Tab, low, 57, {}},
+      {"Register high", "200", Ending::Enter, high, 127, {}},
+      {"Register high", "abc", Ending::Enter, high, 84, messages::SETTINGS_RANGE},
+      // Read, but the settings reject a register running downwards.
+      {"Register low", "G9", Ending::Enter, low, 48, messages::SETTINGS_RANGE},
+      {"Reach", "70", Ending::ClickAway, reach, 70, {}},
+      {"Reach", "abc", Ending::Enter, reach, 55, messages::SETTINGS_RANGE},
+      {"Tempo", "120 BPM", Ending::Enter, tempo, 120, {}},
+      {"Tempo", "fast", Ending::Enter, tempo, 140, messages::SESSION_TEMPO},
+      {"Length", "3", Ending::Enter, bars, 3, {}},
+      {"Length", "x", Ending::Enter, bars, 2, messages::BLOCK_BARS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+    EditorDriver driver;
+    const Current session = testing::refreshed_demo();
+    open(driver, session);
+    driver.type_into(c.label, c.typed);
+    EXPECT_EQ(driver.committed(), session);  // nothing counts while typing
+    end_typing(driver, c.ending);
+    driver.frame();
+    const Current after = driver.committed();
+    EXPECT_EQ(c.read(after), c.stored);
+    EXPECT_EQ(driver.state().status_is_error, !c.message.empty());
+    if (!c.message.empty()) {
+      EXPECT_EQ(driver.state().status, c.message);
+    }
+    EXPECT_EQ(driver.state().undo.size(), c.read(after) != c.read(session) ? 1u : 0u);
+    EXPECT_EQ(after.tempo, c.label == "Tempo" ? c.read(after) : session.tempo);
+  }
+}
+
+TEST(TypedEntry, EveryTypedValueIsAnUndoStepOfItsOwn) {
+  EditorDriver driver;
+  const Current session = testing::refreshed_demo();
+  open(driver, session);
+  // The press on "Loop" ends the typing; its release then flips the loop: two steps.
+  driver.type_into("Seed", "7");
+  driver.click("Loop");
+  driver.type_into("Seed", "8");
+  driver.key(Key::Enter);
+  ASSERT_EQ(driver.state().undo.size(), 3u);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed().settings.seed, 7u);
+  EXPECT_NE(driver.committed().looping, session.looping);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed().settings.seed, 7u);
+  EXPECT_EQ(driver.committed().looping, session.looping);
+  driver.click("Undo");
+  EXPECT_EQ(driver.committed().settings.seed, session.settings.seed);
+}
+
+TEST(TypedEntry, ADoubleClickAlsoOpensTheValueForTyping) {
+  EditorDriver driver;
+  open(driver, default_session());
+  driver.click("Register low");
+  driver.click("Register low");
+  driver.editor().push(InputEvent::typed("A3"));
+  driver.frame();
+  driver.key(Key::Enter);
+  EXPECT_EQ(int{driver.committed().settings.low}, 57);
+  EXPECT_TRUE(driver.has("Register low: A3"));
 }
 
 TEST(GenerationTab, TheSeedDragsInWholeStepsOverTheWholeRange) {

@@ -62,17 +62,6 @@ void choose_mode(EditorDriver& driver, std::string_view mode) {
   driver.click("role-mode/" + std::string(mode));
 }
 
-// Control+click turns a drag value into a text field; Enter ends the typing.
-void type_into(EditorDriver& driver, std::string_view label, std::size_t n, const std::string& typed) {
-  reveal(driver, label, n);
-  driver.editor().push(InputEvent::modifiers(true, false));
-  driver.click(label, n);
-  driver.editor().push(InputEvent::modifiers(false, false));
-  driver.editor().push(InputEvent::typed(typed));
-  driver.frame();
-  driver.key(Key::Enter);
-}
-
 void drag_by(EditorDriver& driver, std::string_view label, std::size_t n, float dx) {
   reveal(driver, label, n);
   const auto [x, y] = driver.centre_of(label, n);
@@ -107,45 +96,65 @@ Current edges_session() {
   return session;
 }
 
-TEST(SoundRolesTab, TypedValuesAreHeldInsideTheirRanges) {
+// A typed value counts once, when typing ends, held inside its range; text that is no value, or
+// a value the settings reject, leaves the old one and says why.
+TEST(SoundRolesTab, TypedValuesCountOnceAndStayInsideTheirRanges) {
   struct Case {
     const char* label;
     std::size_t n;
     std::string typed;
     int stored;
     int (*read)(const Current&);
+    std::string_view message;  // none: no error
   };
   const Case cases[] = {
       // The channel shows 1 to 16 and stores 0 to 15.
-      {"Primary/Channel", 0, "1", 0, channel},
-      {"Primary/Channel", 0, "16", 15, channel},
-      {"Primary/Channel", 0, "0", 0, channel},
-      {"Primary/Channel", 0, "99", 15, channel},
-      {"Primary/Transpose", 0, "-50", -24, transpose},
-      {"Primary/Transpose", 0, "30", 24, transpose},
-      {"Primary/Gate", 0, "5", 10, gate},
-      {"Primary/Gate", 0, "1000", 200, gate},
-      {"Primary/Velocity", 0, "0", 1, velocity},
-      {"Primary/Velocity", 0, "300", 200, velocity},
-      {"Primary/Estimated attack", 0, "9999", 500, attack},
-      {"Primary/Estimated release", 0, "99999", 2000, release},
-      {"Primary/Estimated release", 0, "-3", 0, release},
-      {"Primary/CC", 0, "0", 1, cc},
-      {"Primary/CC", 0, "500", 119, cc},
-      {"Primary/Stop value", 0, "128", 127, rest},
-      {"Primary/Value", 1, "255", 127, value},
+      {"Primary/Channel", 0, "1", 0, channel, {}},
+      {"Primary/Channel", 0, "16", 15, channel, {}},
+      {"Primary/Channel", 0, "0", 0, channel, {}},
+      {"Primary/Channel", 0, "99", 15, channel, {}},
+      {"Primary/Transpose", 0, "-50", -24, transpose, {}},
+      {"Primary/Transpose", 0, "30", 24, transpose, {}},
+      {"Primary/Gate", 0, "5", 10, gate, {}},
+      {"Primary/Gate", 0, "1000", 200, gate, {}},
+      {"Primary/Velocity", 0, "0", 1, velocity, {}},
+      {"Primary/Velocity", 0, "300", 200, velocity, {}},
+      {"Primary/Estimated attack", 0, "9999", 500, attack, {}},
+      {"Primary/Estimated release", 0, "99999", 2000, release, {}},
+      {"Primary/Estimated release", 0, "-3", 0, release, {}},
+      {"Primary/CC", 0, "0", 1, cc, {}},
+      {"Primary/CC", 0, "500", 119, cc, {}},
+      {"Primary/Stop value", 0, "128", 127, rest, {}},
+      {"Primary/Value", 1, "255", 127, value, {}},
       // A point's position stays between its neighbours; shown in percent, stored × 10.
-      {"Primary/Position", 1, "150", 999, middle},
-      {"Primary/Position", 1, "-2", 1, middle},
-      {"Primary/Position", 1, "42.37", 424, middle},
+      {"Primary/Position", 1, "150", 999, middle, {}},
+      {"Primary/Position", 1, "-2", 1, middle, {}},
+      {"Primary/Position", 1, "42.37", 424, middle, {}},
+      {"Primary/CC", 0, "74", 74, cc, {}},  // the 7 on the way is never committed
+      // The hold pedal: the controller stays as it was, and the status says why.
+      {"Primary/CC", 0, "64", 1, cc, messages::CONTROLLER},
+      {"Primary/Stop value", 0, "abc", 0, rest, messages::CONTROLLER},
+      {"Primary/Channel", 0, "ch", 4, channel, messages::PATCH_PROFILE},
+      {"Primary/Gate", 0, "50%", 50, gate, {}},
+      {"Primary/Estimated attack", 0, "20 ms", 20, attack, {}},
+      {"Primary/Position", 1, "x", 10, middle, messages::CURVE_POINTS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.label) + " " + c.typed);
     EditorDriver driver(WINDOW_WIDTH, WINDOW_HEIGHT);
-    open_tab(driver, edges_session());
-    type_into(driver, c.label, c.n, c.typed);
+    const Current session = edges_session();
+    open_tab(driver, session);
+    reveal(driver, c.label, c.n);
+    driver.type_into(c.label, c.typed, c.n);
+    EXPECT_EQ(driver.committed(), session);
+    driver.key(Key::Enter);
+    driver.frame();
     EXPECT_EQ(c.read(driver.committed()), c.stored);
-    EXPECT_FALSE(driver.state().status_is_error) << driver.state().status;
+    EXPECT_EQ(driver.state().status_is_error, !c.message.empty());
+    if (!c.message.empty()) {
+      EXPECT_EQ(driver.state().status, c.message);
+    }
+    EXPECT_EQ(driver.state().undo.size(), c.read(session) != c.stored ? 1u : 0u);
   }
 }
 
