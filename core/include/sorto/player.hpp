@@ -67,12 +67,15 @@ struct MidiOutputTracker {
   bool quiet() const;
 };
 
+// The rate the player runs at until the host activates the plug-in with its own.
+inline constexpr double DEFAULT_SAMPLE_RATE = 44100.0;
+
 // The clock, the clip being played and the two internal voices.
 struct PerformancePlayer {
   double position = 0;  // ticks from the clip's tick 0; negative during the lead-in
   std::size_t next_event = 0;
   std::uint64_t loops = 0;  // completed passes since the clip was installed
-  double sample_rate = 44100;
+  double sample_rate = DEFAULT_SAMPLE_RATE;
   PerformanceClip clip{};
   std::array<PreviewVoice, 2> voices{};
   std::array<std::optional<OutputEvent>, 2> last_controller{};
@@ -149,7 +152,7 @@ class PlaybackEngine {
   EventBatch dispatched_;  // this sample's events, kept here so no sample builds a batch
   // Two, so a clip cut off while the previous one still fades does not cut that fade short.
   std::array<VoiceFade, 2> fades_{};
-  std::uint32_t fade_samples_ = stop_fade_samples(44100);
+  std::uint32_t fade_samples_ = stop_fade_samples(DEFAULT_SAMPLE_RATE);
 };
 
 }  // namespace sorto
