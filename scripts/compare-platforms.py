@@ -146,12 +146,17 @@ def random_session(rng, template):
 
 def read_wav(data):
     """(header, samples) of a 32-bit float WAV file, or None when it is not one."""
-    marker = data.find(b"data")
-    if not data.startswith(b"RIFF") or marker < 0:
+    if not data.startswith(b"RIFF") or data[8:12] != b"WAVE":
         return None
-    start = marker + 8
-    count = (len(data) - start) // 4
-    return data[:start], struct.unpack(f"<{count}f", data[start:start + 4 * count])
+    at = 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        if kind == b"data":
+            start = at + 8
+            count = (len(data) - start) // 4
+            return data[:start], struct.unpack(f"<{count}f", data[start:start + 4 * count])
+        at += 8 + size + (size & 1)  # chunks are padded to an even length
+    return None
 
 
 class Comparison:

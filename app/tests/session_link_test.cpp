@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sorto/app/audio_side.hpp"
 #include "sorto/session_json.hpp"
+#include "sorto/testing/support.hpp"
 
 namespace sorto {
 namespace {
@@ -378,6 +382,107 @@ TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
     EXPECT_TRUE(settings.midi_output);
   }
 }
+
+// What cuts a sounding note short: the editor's Stop, a host stop, a new audition, and an edit
+// whose clip takes over at the bar line with a rest there.
+enum class Cut { EditorStop, HostStop, NewAudition, BarLineSwitch };
+
+struct CutCase {
+  const char* name;
+  Cut cut;
+};
+
+class StopFade : public AuditionTest, public ::testing::WithParamInterface<CutCase> {
+ protected:
+  static constexpr double LOW_C_HERTZ = 16.35;
+
+  // Two bars of the lowest C at full velocity: its oscillator moves so little from one sample to
+  // the next that a jump in the output beyond the fade's own step can only be a cut.
+  static Phrase long_low_note() {
+    Phrase phrase;
+    phrase.length = 7680;
+    phrase.notes.push_back(Note{0, 7680, 12, 127});
+    return phrase;
+  }
+
+  // A bar whose only note starts half a bar in, a second after a switch to it at 120 BPM.
+  static Phrase quiet_bar() {
+    Phrase phrase;
+    phrase.length = 3840;
+    phrase.notes.push_back(Note{1920, 960, 12, 127});
+    return phrase;
+  }
+
+  // Runs `samples` more samples through the audio side in blocks of 64, keeping every value and
+  // whether a note-off went out, and notes the first sample that no longer plays the long note.
+  void play(std::size_t samples) {
+    const std::size_t end = heard.size() + samples;
+    while (heard.size() < end) {
+      begin_block(link_, *engine_);
+      const BlockSettings settings = block_settings(link_, std::nullopt);
+      for (int i = 0; i < 64 && heard.size() < end; ++i) {
+        heard.push_back(engine_->audio_step(settings.tempo, settings.midi_output, batch_));
+        note_offs.push_back(std::any_of(batch_.events.begin(), batch_.events.begin() + batch_.count,
+                                        [](const OutputEvent& event) {
+                                          return event.kind == static_cast<std::uint8_t>(EventKind::NoteOff);
+                                        }));
+        const bool long_note_plays = engine_->playing() && engine_->player().clip.length == 7680;
+        if (!cut_at && !long_note_plays) cut_at = heard.size() - 1;
+      }
+      end_block(link_, *engine_);
+    }
+  }
+
+  // Plays into the long note, cuts it as the case says and plays on past the cut.
+  void cut_the_note() {
+    ASSERT_TRUE(link_.start_audition(long_low_note()).ok());
+    // About a quarter period of 16.35 Hz in: the note is near its loudest.
+    play(704);
+    switch (GetParam().cut) {
+      case Cut::EditorStop:
+        link_.stop_audition();
+        break;
+      case Cut::HostStop:
+        host_stop(link_, *engine_);
+        break;
+      case Cut::NewAudition:
+        ASSERT_TRUE(link_.start_audition(quiet_bar()).ok());
+        break;
+      case Cut::BarLineSwitch:
+        ASSERT_TRUE(link_.update_audition(quiet_bar()).ok());
+        break;
+    }
+    play(100000);
+    ASSERT_TRUE(cut_at.has_value());
+  }
+
+  std::vector<float> heard;
+  std::vector<bool> note_offs;
+  std::optional<std::size_t> cut_at;
+};
+
+TEST_P(StopFade, SoundingVoicesFadeToSilenceWithoutAJump) {
+  cut_the_note();
+  testing::expect_faded_cut(heard, *cut_at, 48000.0, LOW_C_HERTZ, 1000);
+}
+
+// The fade is the internal voices' own: as MIDI the note-off goes out at the cut, as before.
+TEST_P(StopFade, MidiNoteOffGoesOutAtTheCut) {
+  Current session = link_.snapshot().session;
+  session.audition = Audition::Midi;
+  ASSERT_TRUE(link_.commit(link_.session_revision(), session).ok());
+  cut_the_note();
+  const std::size_t cut = *cut_at;
+  for (std::size_t i = 0; i < cut + 1000; ++i)
+    EXPECT_EQ(note_offs[i], i == cut) << "sample " << i << ", cut at " << cut;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCut, StopFade,
+                         ::testing::Values(CutCase{"EditorStop", Cut::EditorStop},
+                                           CutCase{"HostStop", Cut::HostStop},
+                                           CutCase{"NewAudition", Cut::NewAudition},
+                                           CutCase{"BarLineSwitch", Cut::BarLineSwitch}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioSide, HostStopEndsPlaybackAndMakesQueuedClipsStale) {
   SessionLink link;

@@ -20,7 +20,13 @@ constexpr std::uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;
 constexpr std::uint16_t CHANNELS = 2;
 constexpr std::uint16_t BITS_PER_SAMPLE = 32;
 constexpr std::uint32_t FRAME_BYTES = CHANNELS * BITS_PER_SAMPLE / 8;
-constexpr std::size_t HEADER_BYTES = 44;
+// The standard form for non-PCM data: an 18-byte format chunk whose extension is empty, and a
+// fact chunk with the frame count.
+constexpr std::uint32_t FORMAT_CHUNK_BYTES = 18;
+constexpr std::uint32_t FACT_CHUNK_BYTES = 4;
+constexpr std::uint32_t CHUNK_HEADER_BYTES = 8;
+constexpr std::size_t HEADER_BYTES =
+    12 + CHUNK_HEADER_BYTES + FORMAT_CHUNK_BYTES + CHUNK_HEADER_BYTES + FACT_CHUNK_BYTES + CHUNK_HEADER_BYTES;
 
 void put_u16(std::string& bytes, std::uint16_t value) {
   bytes += static_cast<char>(value & 0xff);
@@ -39,13 +45,17 @@ std::string wav_header(std::uint32_t sample_rate, std::uint32_t data_bytes) {
   put_u32(header, static_cast<std::uint32_t>(HEADER_BYTES - 8) + data_bytes);
   header += "WAVE";
   header += "fmt ";
-  put_u32(header, 16);
+  put_u32(header, FORMAT_CHUNK_BYTES);
   put_u16(header, WAVE_FORMAT_IEEE_FLOAT);
   put_u16(header, CHANNELS);
   put_u32(header, sample_rate);
   put_u32(header, sample_rate * FRAME_BYTES);
   put_u16(header, static_cast<std::uint16_t>(FRAME_BYTES));
   put_u16(header, BITS_PER_SAMPLE);
+  put_u16(header, 0);  // no extension
+  header += "fact";
+  put_u32(header, FACT_CHUNK_BYTES);
+  put_u32(header, data_bytes / FRAME_BYTES);
   header += "data";
   put_u32(header, data_bytes);
   return header;

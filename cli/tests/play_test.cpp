@@ -51,23 +51,27 @@ TEST(PlayWav, HeaderAndLengthCoverEveryBlockUpToTheStop) {
     const auto wav = audition_wav(tiny_session(), c.rate);
     ASSERT_TRUE(wav.ok()) << wav.error();
     const std::uint32_t data_bytes = c.blocks * PLAY_BLOCK_SAMPLES * 8;
-    ASSERT_EQ(wav->size(), 44 + data_bytes);
+    ASSERT_EQ(wav->size(), 58 + data_bytes);
     EXPECT_EQ(wav->substr(0, 4), "RIFF");
-    EXPECT_EQ(u32_at(*wav, 4), 36 + data_bytes);
+    EXPECT_EQ(u32_at(*wav, 4), 50 + data_bytes);
     EXPECT_EQ(wav->substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(u32_at(*wav, 16), 16u);
+    EXPECT_EQ(u32_at(*wav, 16), 18u);
     EXPECT_EQ(u16_at(*wav, 20), 3u);  // IEEE float
     EXPECT_EQ(u16_at(*wav, 22), 2u);
     EXPECT_EQ(u32_at(*wav, 24), static_cast<std::uint32_t>(c.rate));
     EXPECT_EQ(u32_at(*wav, 28), static_cast<std::uint32_t>(c.rate) * 8);
     EXPECT_EQ(u16_at(*wav, 32), 8u);
     EXPECT_EQ(u16_at(*wav, 34), 32u);
-    EXPECT_EQ(wav->substr(36, 4), "data");
-    EXPECT_EQ(u32_at(*wav, 40), data_bytes);
+    EXPECT_EQ(u16_at(*wav, 36), 0u);  // cbSize: no extension
+    EXPECT_EQ(wav->substr(38, 4), "fact");
+    EXPECT_EQ(u32_at(*wav, 42), 4u);
+    EXPECT_EQ(u32_at(*wav, 46), c.blocks * PLAY_BLOCK_SAMPLES);  // frames
+    EXPECT_EQ(wav->substr(50, 4), "data");
+    EXPECT_EQ(u32_at(*wav, 54), data_bytes);
 
     bool sounding = false;
     bool channels_equal = true;
-    for (std::size_t at = 44; at < wav->size(); at += 8) {
+    for (std::size_t at = 58; at < wav->size(); at += 8) {
       channels_equal = channels_equal && wav->compare(at, 4, *wav, at + 4, 4) == 0;
       sounding = sounding || u32_at(*wav, at) != 0;
     }

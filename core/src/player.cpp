@@ -176,10 +176,13 @@ Status PlaybackEngine::prepare_player(double sample_rate) {
   }
   player_.sample_rate = sample_rate;
   player_.reset();
+  fades_ = {};
+  fade_samples_ = stop_fade_samples(sample_rate);
   return Status::success();
 }
 
 void PlaybackEngine::stop_player() {
+  fade_out_voices();
   player_.reset();
   pending_.reset();
   flush_needed_ = true;
@@ -222,7 +225,10 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
   }
 
   EventBatch& dispatched = dispatched_;
-  const float value = player_.render_sample(tempo, dispatched);
+  float value = player_.render_sample(tempo, dispatched);
+  for (VoiceFade& fade : fades_) {
+    if (fade.running()) value += fade.render(player_.sample_rate);
+  }
 
   if (midi_output) {
     if (midi_was_on_) {
@@ -242,13 +248,32 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
 }
 
 bool PlaybackEngine::idle(bool midi_output) const {
-  return !player_.playing && !pending_ && !flush_needed_ && midi_output == midi_was_on_ && tracker_.quiet();
+  return !player_.playing && !pending_ && !flush_needed_ && midi_output == midi_was_on_ && tracker_.quiet() &&
+         !fading();
+}
+
+bool PlaybackEngine::fading() const {
+  return std::any_of(fades_.begin(), fades_.end(), [](const VoiceFade& fade) { return fade.running(); });
 }
 
 void PlaybackEngine::install(const PerformanceClip& clip) {
+  fade_out_voices();
   player_.install(clip);
   pending_.reset();
   flush_needed_ = true;
+}
+
+void PlaybackEngine::fade_out_voices() {
+  // Unheard voices need no fade: a stopped player renders nothing (a pass that ended cut them
+  // already) and MIDI output mutes them.
+  if (!player_.playing || midi_was_on_) return;
+  const auto& voices = player_.voices;
+  if (voices[0].envelope <= 0.0 && voices[1].envelope <= 0.0) return;
+  // A free fade has nothing left to render; else the one nearest its end gives way.
+  const auto slot =
+      std::min_element(fades_.begin(), fades_.end(),
+                       [](const VoiceFade& a, const VoiceFade& b) { return a.remaining < b.remaining; });
+  slot->start(voices, fade_samples_);
 }
 
 double PlaybackEngine::absolute_position() const {

@@ -120,6 +120,49 @@ TEST_F(PlaybackTest, IdleOnlyWhenAStepWouldDoNothing) {
   }
 }
 
+// Stopping under a sounding internal voice keeps stepping until its fade has died away.
+TEST_F(PlaybackTest, IdleOnlyOnceTheStopFadeIsOver) {
+  start(*clip_of(3840, 0, {on(0, 0, 0, 69, 127)}));
+  for (int i = 0; i < 100; ++i) step(false);
+  engine->stop_player();
+  const std::uint32_t fade = stop_fade_samples(FAST_RATE);
+  for (std::uint32_t i = 0; i < fade; ++i) {
+    ASSERT_FALSE(engine->idle(false)) << i;
+    step(false);
+  }
+  EXPECT_EQ(last_value, 0.0f);
+  EXPECT_TRUE(engine->idle(false));
+}
+
+// Only voices someone heard fade: not after a pass that ended (it cut them, as a stop at the end
+// always did), not under MIDI output, not before the first note sounded.
+TEST_F(PlaybackTest, OnlyHeardVoicesFade) {
+  struct Case {
+    const char* name;
+    bool midi;
+    bool looping;
+    std::int32_t note_time;
+    int steps;  // before the stop, unless the pass ends first
+    bool fades;
+  };
+  const Case cases[] = {
+      {"internal, mid-note", false, true, 0, 100, true},
+      {"pass ended", false, false, 0, 7000, false},
+      {"MIDI output", true, true, 0, 100, false},
+      {"before the note", false, true, 3000, 100, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(engine->prepare_player(FAST_RATE).ok());
+    start(*clip_of(3840, 0, {on(c.note_time, 0, 0, 69, 127)}), 1, c.looping);
+    for (int i = 0; i < c.steps && engine->playing(); ++i) step(c.midi);
+    engine->stop_player();
+    EXPECT_EQ(engine->fading(), c.fades) << c.name;
+  }
+  // Activation starts afresh.
+  ASSERT_TRUE(engine->prepare_player(FAST_RATE).ok());
+  EXPECT_FALSE(engine->fading());
+}
+
 TEST(PlayerEventBatch, HoldsAtMostSixtyFourEventsAndDropsTheSurplus) {
   EventBatch batch;
   for (int index = 0; index < 70; ++index) batch.push(out_on(0, static_cast<std::uint8_t>(index), 1));

@@ -18,13 +18,13 @@
 #include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
+#include "sorto/testing/support.hpp"
 #include "sorto_plugin.hpp"
 #include "state_load_check.hpp"
 #include "test_host.hpp"
 
 #ifndef _WIN32
 #include "fake_dialog_program.hpp"
-#include "sorto/testing/support.hpp"
 #endif
 
 namespace sorto {
@@ -286,6 +286,24 @@ TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
   EXPECT_EQ(after[0].key, 64);
   EXPECT_EQ(after[0].time, 0u);
   EXPECT_FALSE(link().switch_pending());
+}
+
+// The internal voice heard at the stop fades out through the process calls instead of dropping to
+// zero in one sample.
+TEST_P(StopMidNote, FadesTheInternalVoiceOut) {
+  constexpr std::uint32_t BEFORE = 704;  // about a quarter period of the lowest C: near its loudest
+  ASSERT_TRUE(instance_->activate(RATE));
+  audition(Audition::Internal, one_note(12));
+  ASSERT_EQ(run(BEFORE, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
+  std::vector<float> heard(blocks_.left.begin(), blocks_.left.begin() + BEFORE);
+
+  // Short blocks: the fade outlasts the block that stops, into blocks with nothing else to do.
+  if (GetParam().by_reset) Blocks::reset(clap_plugin());
+  for (int block = 0; block < 16; ++block) {
+    run(64, Transport{false, 120.0});
+    heard.insert(heard.end(), blocks_.left.begin(), blocks_.left.begin() + 64);
+  }
+  testing::expect_faded_cut(heard, BEFORE, RATE, 16.35, 500);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostTransportAndReset, StopMidNote,

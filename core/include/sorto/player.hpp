@@ -10,6 +10,7 @@
 #include "sorto/performance.hpp"
 #include "sorto/result.hpp"
 #include "sorto/voice.hpp"
+#include "sorto/voice_fade.hpp"
 
 namespace sorto {
 
@@ -66,12 +67,15 @@ struct MidiOutputTracker {
   bool quiet() const;
 };
 
+// The rate the player runs at until the host activates the plug-in with its own.
+inline constexpr double DEFAULT_SAMPLE_RATE = 44100.0;
+
 // The clock, the clip being played and the two internal voices.
 struct PerformancePlayer {
   double position = 0;  // ticks from the clip's tick 0; negative during the lead-in
   std::size_t next_event = 0;
   std::uint64_t loops = 0;  // completed passes since the clip was installed
-  double sample_rate = 44100;
+  double sample_rate = DEFAULT_SAMPLE_RATE;
   PerformanceClip clip{};
   std::array<PreviewVoice, 2> voices{};
   std::array<std::optional<OutputEvent>, 2> last_controller{};
@@ -118,8 +122,8 @@ class PlaybackEngine {
   bool accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip);
   // One sample: fills `batch` (cleared first) and returns the sample value.
   float audio_step(double tempo, bool midi_output, EventBatch& batch);
-  // True when audio_step would return silence, send nothing and change nothing: nothing plays or
-  // waits, nothing is held and `midi_output` is what the last step had.
+  // True when audio_step would return silence, send nothing and change nothing: nothing plays,
+  // waits or fades, nothing is held and `midi_output` is what the last step had.
   bool idle(bool midi_output) const;
 
   bool switch_pending() const { return pending_.has_value(); }
@@ -128,9 +132,12 @@ class PlaybackEngine {
   const PerformancePlayer& player() const { return player_; }
   const MidiOutputTracker& tracker() const { return tracker_; }
   double switch_point() const { return switch_point_; }
+  bool fading() const;
 
  private:
   void install(const PerformanceClip& clip);
+  // Hands voices that are heard to a fade before a stop or a new clip silences them.
+  void fade_out_voices();
   double absolute_position() const;
 
   PerformancePlayer player_;
@@ -143,6 +150,9 @@ class PlaybackEngine {
   bool flush_needed_ = false;
   bool midi_was_on_ = false;
   EventBatch dispatched_;  // this sample's events, kept here so no sample builds a batch
+  // Two, so a clip cut off while the previous one still fades does not cut that fade short.
+  std::array<VoiceFade, 2> fades_{};
+  std::uint32_t fade_samples_ = stop_fade_samples(DEFAULT_SAMPLE_RATE);
 };
 
 }  // namespace sorto

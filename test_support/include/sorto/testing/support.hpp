@@ -4,18 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "sorto/phrase.hpp"
 #include "sorto/result.hpp"
+#include "sorto/voice.hpp"
+#include "sorto/voice_fade.hpp"
 
 namespace sorto::testing {
 
@@ -36,6 +42,27 @@ inline Note note(Tick start, Tick duration, std::uint8_t pitch = Note{}.pitch,
   made.pitch = pitch;
   made.velocity = velocity;
   return made;
+}
+
+// The internal voices' output around a note cut short at sample `cut`: loud just before, falling
+// to silence over the stop fade without a jump larger than the fade's own step plus what an
+// oscillator at `hertz` moves in a sample, and exactly 0 from the fade's last sample on for
+// `quiet` samples.
+inline void expect_faded_cut(const std::vector<float>& heard, std::size_t cut, double sample_rate,
+                             double hertz, std::size_t quiet) {
+  const std::size_t fade = stop_fade_samples(sample_rate);
+  ASSERT_GT(cut, 0u);
+  ASSERT_GE(heard.size(), cut + fade + quiet);
+  ASSERT_GT(std::fabs(heard[cut - 1]), 0.5 * VOICE_LEVEL) << "the note sounds loud when it is cut";
+
+  const double oscillator = VOICE_LEVEL * 2.0 * std::numbers::pi * hertz / sample_rate;
+  const double largest_step = VOICE_LEVEL / static_cast<double>(fade) + oscillator + 1e-7;
+  for (std::size_t i = 1; i < heard.size(); ++i)
+    ASSERT_LE(std::fabs(heard[i] - heard[i - 1]), largest_step) << "sample " << i << ", cut at " << cut;
+
+  EXPECT_NE(heard[cut + fade - 2], 0.0f) << "still fading";
+  for (std::size_t i = cut + fade - 1; i < cut + fade + quiet; ++i)
+    ASSERT_EQ(heard[i], 0.0f) << "sample " << i << ", cut at " << cut;
 }
 
 inline std::string read_file(const std::string& utf8_path) {
