@@ -242,6 +242,18 @@ void click_demo_button(const HostWindow& window) {
   run_message_loop(SETTLE_MS);
 }
 
+// Control+Z through the system's input, to the window with the keyboard.
+void send_control_z() {
+  INPUT keys[4] = {};
+  const WORD order[4][2] = {{VK_CONTROL, 0}, {'Z', 0}, {'Z', KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = order[i][0];
+    keys[i].ki.dwFlags = order[i][1];
+  }
+  SendInput(4, keys, sizeof(INPUT));
+}
+
 // The name the editor's window class carries: the module's address keeps copies apart.
 std::wstring editor_class_name() {
   wchar_t name[64];
@@ -447,6 +459,68 @@ TEST(Win32EditorWindow, KeysReachTheEditorAfterAClick) {
   run_message_loop(SETTLE_MS);
   EXPECT_TRUE(find_demo_button(window.capture())) << "Control+Z did not undo the demo";
   sorto.gui->destroy(sorto.plugin());
+}
+
+// The host parameter "session-revision": it advances with every change the editor commits.
+double session_revision(const PluginUnderTest& sorto) { return sorto.instance->parameter(0).value_or(-1); }
+
+// Dispatches messages in short steps until the editor committed a change, for at most
+// `milliseconds`; whether it did.
+bool run_until_committed(const PluginUnderTest& sorto, int milliseconds) {
+  constexpr int STEP_MS = 20;
+  const double before = session_revision(sorto);
+  for (int waited = 0; waited < milliseconds; waited += STEP_MS) {
+    run_message_loop(STEP_MS);
+    if (session_revision(sorto) != before) return true;
+  }
+  return false;
+}
+
+// A click through the system's input into the editor while another window has the keyboard
+// focus acts, every time: the press and release sent at once (both within one timer tick) or
+// the button held for a moment, while the click activates the host's window and moves the focus
+// into the editor. Control+Z then returns to the welcome screen for the next round.
+TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
+  HostWindow window(1100, 850);
+  WNDCLASSW description{};
+  description.lpfnWndProc = DefWindowProcW;
+  description.lpszClassName = L"SortoTestElsewhere";
+  RegisterClassW(&description);
+  const HWND elsewhere =
+      CreateWindowExW(0, L"SortoTestElsewhere", L"Elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 1300, 100,
+                      300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+  const auto button = find_demo_button(window.capture());
+  ASSERT_TRUE(button);
+  POINT centre{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
+  ClientToScreen(window.child(), &centre);
+  for (int round = 0; round < 20; ++round) {
+    const bool button_held = round % 2 == 1;
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (button_held ? ", button held" : ", press and release at once"));
+    testing::send_pointer(1450, 200);
+    SetForegroundWindow(elsewhere);
+    SetFocus(elsewhere);
+    run_message_loop(50);
+    ASSERT_EQ(GetFocus(), elsewhere);
+    testing::send_pointer(centre.x, centre.y);
+    testing::send_pointer(centre.x, centre.y, MOUSEEVENTF_LEFTDOWN);
+    if (button_held) run_message_loop(100);
+    testing::send_pointer(centre.x, centre.y, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(run_until_committed(sorto, 3000)) << "the click did not load the demo";
+    EXPECT_EQ(GetFocus(), window.child());
+    if (round == 0) {
+      run_message_loop(SETTLE_MS);
+      ASSERT_GE(testing::find_card_strips(window.capture(), ROLE_COLORS, 4).row, 0) << "no demo";
+    }
+    send_control_z();
+    ASSERT_TRUE(run_until_committed(sorto, 3000)) << "Control+Z did not undo the demo";
+  }
+  sorto.gui->destroy(sorto.plugin());
+  DestroyWindow(elsewhere);
 }
 
 // Destroying the editor while frames are due leaves no window, timer or window class behind;
