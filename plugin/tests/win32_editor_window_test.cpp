@@ -242,18 +242,6 @@ void click_demo_button(const HostWindow& window) {
   run_message_loop(SETTLE_MS);
 }
 
-// Control+Z through the system's input, to the window with the keyboard.
-void send_control_z() {
-  INPUT keys[4] = {};
-  const WORD order[4][2] = {{VK_CONTROL, 0}, {'Z', 0}, {'Z', KEYEVENTF_KEYUP}, {VK_CONTROL, KEYEVENTF_KEYUP}};
-  for (int i = 0; i < 4; ++i) {
-    keys[i].type = INPUT_KEYBOARD;
-    keys[i].ki.wVk = order[i][0];
-    keys[i].ki.dwFlags = order[i][1];
-  }
-  SendInput(4, keys, sizeof(INPUT));
-}
-
 // The name the editor's window class carries: the module's address keeps copies apart.
 std::wstring editor_class_name() {
   wchar_t name[64];
@@ -476,10 +464,21 @@ bool run_until_committed(const PluginUnderTest& sorto, int milliseconds) {
   return false;
 }
 
+// A host that takes the keyboard back to its own window once it is activated, after the click
+// that activated it reached the editor: the editor loses the focus between press and release.
+constexpr UINT MESSAGE_TAKE_FOCUS = WM_APP + 1;
+LRESULT CALLBACK focus_taking_host(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE) PostMessageW(window, MESSAGE_TAKE_FOCUS, 0, 0);
+  if (message != MESSAGE_TAKE_FOCUS) return DefWindowProcW(window, message, wparam, lparam);
+  SetFocus(window);
+  return 0;
+}
+
 // A click through the system's input into the editor while another window has the keyboard
 // focus acts, every time: the press and release sent at once (both within one timer tick) or
 // the button held for a moment, while the click activates the host's window and moves the focus
-// into the editor. Control+Z then returns to the welcome screen for the next round.
+// into the editor, and with a host that then takes the focus away again. Loading the empty
+// session's state returns to the welcome screen for the next round.
 TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
   HostWindow window(1100, 850);
   WNDCLASSW description{};
@@ -491,6 +490,8 @@ TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
                       300, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(elsewhere, nullptr);
   PluginUnderTest sorto;
+  const std::optional<std::string> welcome_state = sorto.instance->save();
+  ASSERT_TRUE(welcome_state);
   ASSERT_TRUE(sorto.open_editor(window));
   run_message_loop(SETTLE_MS);
   const auto button = find_demo_button(window.capture());
@@ -499,8 +500,12 @@ TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
   ClientToScreen(window.child(), &centre);
   for (int round = 0; round < 20; ++round) {
     const bool button_held = round % 2 == 1;
+    const bool host_takes_focus = round % 4 >= 2;
     SCOPED_TRACE("round " + std::to_string(round) +
-                 (button_held ? ", button held" : ", press and release at once"));
+                 (button_held ? ", button held" : ", press and release at once") +
+                 (host_takes_focus ? ", host takes the focus back" : ""));
+    SetWindowLongPtrW(window.handle(), GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(host_takes_focus ? focus_taking_host : DefWindowProcW));
     testing::send_pointer(1450, 200);
     SetForegroundWindow(elsewhere);
     SetFocus(elsewhere);
@@ -511,14 +516,15 @@ TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
     if (button_held) run_message_loop(100);
     testing::send_pointer(centre.x, centre.y, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(run_until_committed(sorto, 3000)) << "the click did not load the demo";
-    EXPECT_EQ(GetFocus(), window.child());
+    EXPECT_EQ(GetFocus(), host_takes_focus ? window.handle() : window.child());
     if (round == 0) {
       run_message_loop(SETTLE_MS);
       ASSERT_GE(testing::find_card_strips(window.capture(), ROLE_COLORS, 4).row, 0) << "no demo";
     }
-    send_control_z();
-    ASSERT_TRUE(run_until_committed(sorto, 3000)) << "Control+Z did not undo the demo";
+    ASSERT_TRUE(sorto.instance->load(*welcome_state));
+    run_message_loop(100);
   }
+  SetWindowLongPtrW(window.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
   sorto.gui->destroy(sorto.plugin());
   DestroyWindow(elsewhere);
 }
