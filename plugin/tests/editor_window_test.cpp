@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,6 +368,67 @@ TEST_F(EditorWindow, KeysReachTheEditorAfterAClick) {
   window_.tap_key("z", /*with_control=*/true);
   run_main_loop({&sorto}, {&window_}, SETTLE_MS);
   EXPECT_TRUE(find_demo_button(window_.capture())) << "Control+Z did not undo the demo";
+  sorto.close_editor();
+}
+
+// The host parameter "session-revision": it advances with every change the editor commits.
+double session_revision(const PluginUnderTest& sorto) { return sorto.instance->parameter(0).value_or(-1); }
+
+// Runs the host's main loop in short steps until the editor committed a change, for at most
+// `milliseconds`; whether it did.
+bool run_until_committed(PluginUnderTest& sorto, HostWindow& window, int milliseconds) {
+  constexpr int STEP_MS = 20;
+  const double before = session_revision(sorto);
+  for (int waited = 0; waited < milliseconds; waited += STEP_MS) {
+    run_main_loop({&sorto}, {&window}, STEP_MS);
+    if (session_revision(sorto) != before) return true;
+  }
+  return false;
+}
+
+// A click into the editor while it does not have the keyboard focus acts, every time: with the
+// focus in another window or following the pointer (a server without a window manager), and
+// with the button released at once (both within one timer tick) or held for a moment, while the
+// focus moves to the editor. Control+Z then returns to the welcome screen for the next round.
+TEST_F(EditorWindow, AClickActsWithoutTheKeyboardFocus) {
+  HostWindow elsewhere(200, 100, 1200);
+  ASSERT_TRUE(elsewhere.ok());
+  PluginUnderTest sorto(entry());
+  ASSERT_TRUE(sorto.open_editor(window_));
+  run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+  const auto button = find_demo_button(window_.capture());
+  ASSERT_TRUE(button);
+  const int x = (button->left + button->right) / 2;
+  const int y = (button->top + button->bottom) / 2;
+  for (int round = 0; round < 20; ++round) {
+    const bool focus_follows_pointer = round % 2 == 1;
+    const bool button_held = round % 4 >= 2;
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (focus_follows_pointer ? ", focus following the pointer" : ", focus in another window") +
+                 (button_held ? ", button held" : ", press and release at once"));
+    elsewhere.move_pointer(100, 50);
+    if (focus_follows_pointer) {
+      elsewhere.let_focus_follow_pointer();
+    } else {
+      elsewhere.take_focus();
+    }
+    run_main_loop({&sorto}, {&window_}, 50);
+    if (button_held) {
+      window_.move_pointer(x, y);
+      window_.press();
+      run_main_loop({&sorto}, {&window_}, 100);
+      window_.release();
+    } else {
+      window_.click(x, y);
+    }
+    ASSERT_TRUE(run_until_committed(sorto, window_, 3000)) << "the click did not load the demo";
+    if (round == 0) {
+      run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+      ASSERT_GE(testing::find_card_strips(window_.capture(), ROLE_COLORS, 4).row, 0) << "no demo";
+    }
+    window_.tap_key("z", /*with_control=*/true);
+    ASSERT_TRUE(run_until_committed(sorto, window_, 3000)) << "Control+Z did not undo the demo";
+  }
   sorto.close_editor();
 }
 

@@ -449,6 +449,86 @@ TEST(Win32EditorWindow, KeysReachTheEditorAfterAClick) {
   sorto.gui->destroy(sorto.plugin());
 }
 
+// The host parameter "session-revision": it advances with every change the editor commits.
+double session_revision(const PluginUnderTest& sorto) { return sorto.instance->parameter(0).value_or(-1); }
+
+// Dispatches messages in short steps until the editor committed a change, for at most
+// `milliseconds`; whether it did.
+bool run_until_committed(const PluginUnderTest& sorto, int milliseconds) {
+  constexpr int STEP_MS = 20;
+  const double before = session_revision(sorto);
+  for (int waited = 0; waited < milliseconds; waited += STEP_MS) {
+    run_message_loop(STEP_MS);
+    if (session_revision(sorto) != before) return true;
+  }
+  return false;
+}
+
+// A host that takes the keyboard back to its own window once it is activated, after the click
+// that activated it reached the editor: the editor loses the focus between press and release.
+constexpr UINT MESSAGE_TAKE_FOCUS = WM_APP + 1;
+LRESULT CALLBACK focus_taking_host(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE) PostMessageW(window, MESSAGE_TAKE_FOCUS, 0, 0);
+  if (message != MESSAGE_TAKE_FOCUS) return DefWindowProcW(window, message, wparam, lparam);
+  SetFocus(window);
+  return 0;
+}
+
+// A click through the system's input into the editor while another window has the keyboard
+// focus acts, every time: the press and release sent at once (both within one timer tick) or
+// the button held for a moment, while the click activates the host's window and moves the focus
+// into the editor, and with a host that then takes the focus away again. Loading the empty
+// session's state returns to the welcome screen for the next round.
+TEST(Win32EditorWindow, AClickActsWithoutTheKeyboardFocus) {
+  HostWindow window(1100, 850);
+  WNDCLASSW description{};
+  description.lpfnWndProc = DefWindowProcW;
+  description.lpszClassName = L"SortoTestElsewhere";
+  RegisterClassW(&description);
+  const HWND elsewhere =
+      CreateWindowExW(0, L"SortoTestElsewhere", L"Elsewhere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 1300, 100,
+                      300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  PluginUnderTest sorto;
+  const std::optional<std::string> welcome_state = sorto.instance->save();
+  ASSERT_TRUE(welcome_state);
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+  const auto button = find_demo_button(window.capture());
+  ASSERT_TRUE(button);
+  POINT centre{(button->left + button->right) / 2, (button->top + button->bottom) / 2};
+  ClientToScreen(window.child(), &centre);
+  for (int round = 0; round < 20; ++round) {
+    const bool button_held = round % 2 == 1;
+    const bool host_takes_focus = round % 4 >= 2;
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (button_held ? ", button held" : ", press and release at once") +
+                 (host_takes_focus ? ", host takes the focus back" : ""));
+    SetWindowLongPtrW(window.handle(), GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(host_takes_focus ? focus_taking_host : DefWindowProcW));
+    testing::send_pointer(1450, 200);
+    SetForegroundWindow(elsewhere);
+    SetFocus(elsewhere);
+    run_message_loop(50);
+    ASSERT_EQ(GetFocus(), elsewhere);
+    testing::send_pointer(centre.x, centre.y);
+    testing::send_pointer(centre.x, centre.y, MOUSEEVENTF_LEFTDOWN);
+    if (button_held) run_message_loop(100);
+    testing::send_pointer(centre.x, centre.y, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(run_until_committed(sorto, 3000)) << "the click did not load the demo";
+    EXPECT_EQ(GetFocus(), host_takes_focus ? window.handle() : window.child());
+    if (round == 0) {
+      run_message_loop(SETTLE_MS);
+      ASSERT_GE(testing::find_card_strips(window.capture(), ROLE_COLORS, 4).row, 0) << "no demo";
+    }
+    ASSERT_TRUE(sorto.instance->load(*welcome_state));
+    run_message_loop(100);
+  }
+  SetWindowLongPtrW(window.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+  sorto.gui->destroy(sorto.plugin());
+  DestroyWindow(elsewhere);
+}
+
 // Destroying the editor while frames are due leaves no window, timer or window class behind;
 // a second editor registers the class again, and two open editors share it.
 TEST(Win32EditorWindow, ClosingLeavesNothingBehind) {

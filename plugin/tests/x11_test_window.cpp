@@ -156,6 +156,16 @@ void HostWindow::release(unsigned int button) {
   XSync(display_, False);
 }
 
+void HostWindow::take_focus() {
+  XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
+void HostWindow::let_focus_follow_pointer() {
+  XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(display_, False);
+}
+
 bool HostWindow::pointer_is_free() {
   const int grabbed = XGrabPointer(display_, DefaultRootWindow(display_), False, ButtonPressMask,
                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);

@@ -44,6 +44,10 @@ class HostWindow {
   // A button's press and release apart, for drags.
   void press(unsigned int button = 1);
   void release(unsigned int button = 1);
+  // Gives this window the keyboard focus, as another program or a host's other window holds it.
+  void take_focus();
+  // Lets the keyboard focus follow the pointer, as on a server without a window manager.
+  void let_focus_follow_pointer();
   // True when this connection can grab the pointer, so no other client holds it; let go at once.
   bool pointer_is_free();
   // Presses and releases the key for an X key symbol name ("space", "eacute"), mapping a free

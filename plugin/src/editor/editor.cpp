@@ -160,6 +160,10 @@ void Editor::build_fonts() {
 // its release queued together would vanish, and a click would land where the pointer went after
 // it: a frame takes input up to the first event that undoes a change made earlier in the same
 // frame, or moves the pointer after a button changed, and leaves the rest for the next one.
+// A lost focus releases the held keys in a frame of its own, so it neither undoes input queued
+// before it nor clears input queued after it; it leaves the pointer buttons alone, because a
+// window that gets a press keeps the pointer until the release (a click that moves the focus
+// into the window must still act).
 void Editor::apply_input() {
   ImGuiIO& io = ImGui::GetIO();
   io.MouseWheel = 0;
@@ -171,8 +175,15 @@ void Editor::apply_input() {
     const InputEvent& event = pending_[applied];
     const bool is_button = event.kind == InputKind::ButtonDown || event.kind == InputKind::ButtonUp;
     const bool is_key = event.kind == InputKind::KeyDown || event.kind == InputKind::KeyUp;
+    if (event.kind == InputKind::FocusLost && applied > 0) break;
     if (is_button && event.button >= 0 && event.button < 5) {
-      if (std::exchange(button_changed[static_cast<std::size_t>(event.button)], true)) break;
+      const auto button = static_cast<std::size_t>(event.button);
+      if (std::exchange(button_changed[button], true)) break;
+      if (event.kind == InputKind::ButtonDown && io.MouseDown[button]) {
+        // Its release never came: the toolkit sees it now, and the press in the next frame.
+        io.MouseDown[button] = false;
+        break;
+      }
     }
     const bool moves = event.kind == InputKind::PointerMove || event.kind == InputKind::PointerLeave;
     if (moves && std::find(button_changed.begin(), button_changed.end(), true) != button_changed.end()) break;
@@ -210,10 +221,13 @@ void Editor::apply_input() {
         break;
       case InputKind::FocusLost:
         std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
-        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
         io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
         io.AddFocusEvent(false);
         break;
+    }
+    if (event.kind == InputKind::FocusLost) {
+      ++applied;  // the toolkit clears its keys as the frame starts: later keys wait for the next
+      break;
     }
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));

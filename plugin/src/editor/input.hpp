@@ -37,13 +37,13 @@ enum class InputKind : std::uint8_t {
   PointerMove,   // x, y
   PointerLeave,  // the pointer left the window
   ButtonDown,    // button (0 left, 1 right, 2 middle)
-  ButtonUp,
-  Wheel,    // wheel_x, wheel_y in notches, positive up and left
-  KeyDown,  // key
+  ButtonUp,      // also when the window loses the pointer while the button is held
+  Wheel,         // wheel_x, wheel_y in notches, positive up and left
+  KeyDown,       // key
   KeyUp,
   Modifiers,  // control, shift, alt, super
   Text,       // text: UTF-8 as typed, never control characters
-  FocusLost,  // the window lost the keyboard focus: release held keys and buttons
+  FocusLost,  // the window lost the keyboard focus: release held keys, never a held button
 };
 
 struct InputEvent {

@@ -418,6 +418,10 @@ class Win32WglShell final : public WindowShell {
         push(InputEvent::of(InputKind::FocusLost));
         return std::nullopt;
       case WM_CAPTURECHANGED:
+        // Another window took the mouse while buttons were held: their releases go there.
+        for (int index = 0; index < 3; ++index) {
+          if ((buttons_held_ & (1u << index)) != 0) push(InputEvent::button_up(index));
+        }
         buttons_held_ = 0;
         return 0;
       default:
@@ -457,6 +461,7 @@ class Win32WglShell final : public WindowShell {
   // loop holds the mouse, so the editor never saw the button come up: it gets that afterwards.
   void drag_file(const std::string& path) {
     const std::shared_ptr<bool> alive = alive_;
+    buttons_held_ = 0;  // the loop takes the mouse from us without a release of its own
     run_file_drag(path);
     if (!*alive || editor_ == nullptr) return;  // the host closed the editor during the drag
     POINT point{};
@@ -464,7 +469,6 @@ class Win32WglShell final : public WindowShell {
     ScreenToClient(window_, &point);
     push_pointer(MAKELPARAM(point.x, point.y));
     push(InputEvent::button_up(0));
-    buttons_held_ = 0;
   }
 
   void run_frame(double now_seconds, double now_ms) {

@@ -316,6 +316,8 @@ class X11GlxShell final : public WindowShell {
         break;
       case UnmapNotify:
         mapped_ = false;
+        // The pointer grab of a held button ends with the window: its release goes elsewhere.
+        for (int button = 0; button < 3; ++button) push(InputEvent::button_up(button));
         break;
       case DestroyNotify:
         // The host destroyed its window, and ours with it.
