@@ -92,6 +92,12 @@ start)
   mkdir -p "$work/home/.clap" "$work/session"
   : >"$work/pids"
   ln -sf "$module" "$work/home/.clap/Sorto.clap"
+  config=$work/home/.config/rncbc.org/Qtractor.conf
+  if [ ! -f "$config" ]; then
+    # Standard error into qtractor.log rather than Qtractor's Messages pane.
+    mkdir -p "$(dirname "$config")"
+    printf '[Options]\nDisplay\\StdoutCapture=false\n' >"$config"
+  fi
   preload=""
   if [ ! -e /dev/snd/seq ]; then
     # Qtractor will not start its engines without the ALSA sequencer.
