@@ -43,14 +43,24 @@ void row_label(std::string_view label, float column_x) {
   ImGui::SameLine(column_x);
 }
 
-void draw_reach_row(Settings& settings) {
+float text_width(std::string_view content) {
+  return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
+}
+
+float check_box_width(std::string_view label) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(label);
+}
+
+void draw_reach_row(Settings& settings, float column_x) {
+  WrappingRow row(column_x);
+  row.place(REACH_WIDTH);
   int variation = settings.variation;
   if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH)) {
     settings.variation = static_cast<std::uint8_t>(variation);
   }
-  ImGui::SameLine();
+  row.place(check_box_width("Keep groove"));
   check_box("Keep groove", settings.preserve_rhythm);
-  ImGui::SameLine();
+  row.place(check_box_width("Keep contour"));
   check_box("Keep contour", settings.preserve_contour);
 }
 
@@ -75,9 +85,19 @@ void choice_labels(const std::array<std::string_view, 2>& labels, Value& value) 
   }
 }
 
-void draw_ending_row(Settings& settings) {
+// The register's label, its two ends and "to" stay together; the row wraps before them.
+void draw_ending_row(Settings& settings, float column_x) {
   choice_labels(ENDING_LABELS, settings.ending);
-  ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 12);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float register_width =
+      12 + text_width("Register") + text_width("to") + 2 * REGISTER_WIDTH + 4 * style.ItemSpacing.x;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + register_width <= right) {
+    ImGui::SameLine(0, style.ItemSpacing.x + 12);
+  } else {
+    ImGui::SetCursorPosX(column_x);
+  }
+  ImGui::AlignTextToFramePadding();
   dim_label("Register");
   ImGui::SameLine();
   register_drag("Register low", settings.low);
@@ -87,9 +107,11 @@ void draw_ending_row(Settings& settings) {
   register_drag("Register high", settings.high);
 }
 
-void draw_takes_row(Current& work) {
+void draw_takes_row(Current& work, float column_x) {
+  WrappingRow row(column_x);
+  row.place(SEED_WIDTH);
   drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH);
-  ImGui::SameLine();
+  row.place(button_width("New takes everywhere"));
   if (button("New takes everywhere")) new_takes_everywhere(work);
   item_tooltip("Fresh options for every block that is not kept.");
 }
@@ -99,18 +121,16 @@ void draw_takes_row(Current& work) {
 void draw_generation_tab(Frame& frame) {
   Current& work = frame.work;
   float label_width = 0;
-  for (std::string_view label : ROW_LABELS) {
-    label_width = std::max(label_width, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
-  }
+  for (std::string_view label : ROW_LABELS) label_width = std::max(label_width, text_width(label));
   const float column_x = ImGui::GetCursorPosX() + label_width + COLUMN_GAP;
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, ROW_GAP));
   row_label(ROW_LABELS[0], column_x);
-  draw_reach_row(work.settings);
+  draw_reach_row(work.settings, column_x);
   row_label(ROW_LABELS[1], column_x);
-  draw_ending_row(work.settings);
+  draw_ending_row(work.settings, column_x);
   row_label(ROW_LABELS[2], column_x);
-  draw_takes_row(work);
+  draw_takes_row(work, column_x);
   row_label(ROW_LABELS[3], column_x);
   choice_labels(AUDITION_LABELS, work.audition);
   ImGui::PopStyleVar();

@@ -12,6 +12,16 @@ std::optional<ItemLog::Item> ItemLog::find(std::string_view label, std::size_t n
   return std::nullopt;
 }
 
+namespace {
+
+ItemLog::Panel current_panel() {
+  const ImGuiWindow& window = *ImGui::GetCurrentWindow();
+  const ImRect& inside = window.InnerRect;
+  return {{inside.Min.x, inside.Min.y, inside.Max.x, inside.Max.y}, window.ScrollbarY, window.ID};
+}
+
+}  // namespace
+
 LogScope::LogScope(std::string_view scope) {
   if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->enter(scope);
 }
@@ -21,7 +31,7 @@ LogScope::~LogScope() {
 }
 
 void log_box(std::string_view label, const Box& box) {
-  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->add(label, box, true);
+  if (auto* log = static_cast<ItemLog*>(ImGui::GetIO().UserData)) log->add(label, box, true, current_panel());
 }
 
 void log_item(std::string_view label, bool enabled) {
@@ -29,8 +39,8 @@ void log_item(std::string_view label, bool enabled) {
   if (log == nullptr) return;
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  log->add(label, {min.x, min.y, max.x, max.y},
-           enabled && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled));
+  log->add(label, {min.x, min.y, max.x, max.y}, enabled && !(ImGui::GetItemFlags() & ImGuiItemFlags_Disabled),
+           current_panel());
 }
 
 }  // namespace sorto::editor

@@ -40,29 +40,11 @@ constexpr float PANEL_SPACE = 6;
 constexpr float PREVIEW_HEIGHT = 58;
 constexpr float PREVIEW_ROUNDING = 3;
 constexpr float CURVE_THICKNESS = 1.5f;
-constexpr float POINT_LIST_MAX_HEIGHT = 115;
 
 float text_width(std::string_view content) {
   const TerminatedText text(content);
   return ImGui::CalcTextSize(text.c_str(), text.end()).x;
 }
-
-// Lays a row's items left to right and starts a new line where the next item would pass the
-// right edge of the panel.
-class WrappingRow {
- public:
-  void place(float width) {
-    if (started_) {
-      const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-      const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-      if (next + width <= right) ImGui::SameLine();
-    }
-    started_ = true;
-  }
-
- private:
-  bool started_ = false;
-};
 
 void label(std::string_view content) {
   const TerminatedText text(content);
@@ -168,25 +150,19 @@ void position_drag(WrappingRow& row, ControllerCurve& curve, std::size_t index) 
   if (changed) move_point(curve, index, stored_position(shown));
 }
 
-// One row per point in a scroll area. A removal waits until every row is drawn, so the list
-// does not change under the rows.
+// One row per point, in the tab's own scroll area. A removal waits until every row is drawn, so
+// the list does not change under the rows.
 void draw_point_rows(ControllerCurve& curve) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float rows_height =
-      ImGui::GetFrameHeightWithSpacing() * static_cast<float>(curve.points.size()) - style.ItemSpacing.y;
   std::optional<std::size_t> removed;
-  if (ImGui::BeginChild("points", ImVec2(0, std::min(rows_height, POINT_LIST_MAX_HEIGHT)))) {
-    for (std::size_t j = 0; j < curve.points.size(); ++j) {
-      ImGui::PushID(static_cast<int>(j));
-      WrappingRow row;
-      position_drag(row, curve, j);
-      field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d");
-      row.place(button_width(REMOVE_POINT_LABEL));
-      if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
-      ImGui::PopID();
-    }
+  for (std::size_t j = 0; j < curve.points.size(); ++j) {
+    ImGui::PushID(static_cast<int>(j));
+    WrappingRow row;
+    position_drag(row, curve, j);
+    field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d");
+    row.place(button_width(REMOVE_POINT_LABEL));
+    if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
+    ImGui::PopID();
   }
-  ImGui::EndChild();
   if (removed) curve.points.erase(curve.points.begin() + static_cast<std::ptrdiff_t>(*removed));
 }
 

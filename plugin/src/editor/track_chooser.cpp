@@ -37,10 +37,15 @@ void draw_track_chooser(SessionLink& link, EditorState& state) {
       ImGui::PopID();
     }
     use = button("Use track");
+    // Escape closes the chooser as its close button does, unless it is ending a text edit.
+    if (!ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+      open = false;
+    }
   }
   ImGui::End();
   if (!open) {
     state.pending_import.reset();
+    state.set_status("Canceled.");
     return;
   }
   if (use) apply_pending_track(link, state, state.chosen_track);
