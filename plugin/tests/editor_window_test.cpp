@@ -2,7 +2,6 @@
 // window, driven by the host's timers and real pointer and key events, checked by its pixels.
 // Without DISPLAY it runs its own virtual X server. The same program writes screenshots and
 // measures the editor's CPU, idle and while playing (see main).
-#include <GL/glx.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -33,9 +32,11 @@ std::atomic<long> presented_frames{0};
 }  // namespace
 
 // Counts the frames the editor presents: the program exports its symbols, so the module's call
-// lands here first and is handed on to the GL library.
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
-  using Swap = void (*)(Display*, GLXDrawable);
+// lands here first and is handed on to the GL library. Declared with the X types' own layout
+// (a display pointer and an XID): the X headers' macros would clash with the test's.
+struct _XDisplay;
+extern "C" void glXSwapBuffers(_XDisplay* display, unsigned long drawable) {
+  using Swap = void (*)(_XDisplay*, unsigned long);
   static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
   presented_frames.fetch_add(1);
   real(display, drawable);
@@ -502,6 +503,35 @@ TEST_F(EditorWindow, FollowsAHostThatResizesFromItsSide) {
   EXPECT_EQ(size_of(sorto).width, 1501u);
   EXPECT_EQ(size_of(sorto).height, 1001u);
   sorto.close_editor();
+}
+
+// In the smallest window, at scales 1 and 2, the header keeps the transport whole on a second
+// row: the filled Play button lies below the first row and inside the window.
+TEST_F(EditorWindow, TheSmallestWindowKeepsTheTransportWhole) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    PluginUnderTest sorto(entry());
+    ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), scale));
+    ASSERT_TRUE(sorto.open_editor(window_));
+    const auto width = static_cast<std::uint32_t>(900 * scale);
+    const auto height = static_cast<std::uint32_t>(640 * scale);
+    ASSERT_TRUE(sorto.gui->set_size(sorto.plugin(), width, height));
+    window_.resize(static_cast<int>(width), static_cast<int>(height));
+    run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+    const auto button = find_demo_button(window_.capture());
+    ASSERT_TRUE(button);
+    window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+    window_.move_pointer(10, 500 * scale);
+    run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+
+    const Image image = window_.capture();
+    ASSERT_EQ(image.width, static_cast<int>(width));
+    const testing::Found play = find_color(image, ACCENT, Box{image.width / 2, 0, image.width, 80 * scale});
+    EXPECT_GT(play.count, 500 * scale * scale) << "no filled Play button in the header";
+    EXPECT_GT(play.box.top, 36 * scale);
+    EXPECT_LT(play.box.right, image.width - 300 * scale);  // the other buttons follow it
+    sorto.close_editor();
+  }
 }
 
 std::size_t open_descriptors() {

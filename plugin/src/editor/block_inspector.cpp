@@ -26,7 +26,7 @@ void draw_role_buttons(Frame& frame, std::size_t index) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   WrappingRow row;
   for (std::size_t r = 0; r < ROLE_NAMES.size(); ++r) {
-    row.place(ImGui::CalcTextSize(ROLE_NAMES[r].data(), ROLE_NAMES[r].data() + ROLE_NAMES[r].size()).x);
+    row.place(text_width(ROLE_NAMES[r]));
     const bool current = static_cast<std::size_t>(role) == r;
     ImGui::PushID(static_cast<int>(r));
     if (selectable_label(ROLE_NAMES[r], current, current ? ROLE_COLORS[r] : TEXT_BRIGHT) && !current) {

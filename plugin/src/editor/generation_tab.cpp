@@ -43,14 +43,6 @@ void row_label(std::string_view label, float column_x) {
   ImGui::SameLine(column_x);
 }
 
-float text_width(std::string_view content) {
-  return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
-}
-
-float check_box_width(std::string_view label) {
-  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(label);
-}
-
 void draw_reach_row(Settings& settings, float column_x) {
   WrappingRow row(column_x);
   row.place(REACH_WIDTH);

@@ -35,7 +35,7 @@ void draw_actions(Frame& frame) {
   const std::string label = harmony_label(work);
   constexpr std::string_view IMPORT_LABEL = "Import harmony MIDI\u2026";
   WrappingRow row;
-  row.place(ImGui::CalcTextSize(label.c_str()).x);
+  row.place(text_width(label));
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(label.c_str());
   log_item(label);

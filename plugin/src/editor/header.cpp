@@ -1,6 +1,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/drag_out.hpp"
 #include "editor/item_log.hpp"
@@ -112,8 +113,9 @@ void draw_transport(Frame& frame, bool second_row) {
 float top_bar_height(const Frame& frame, float window_width) {
   if (!fit_header(frame, window_width).two_rows) return TOP_BAR_HEIGHT;
   const ImGuiStyle& style = ImGui::GetStyle();
-  return style.WindowPadding.y + MARK_HEIGHT + style.ItemSpacing.y + ImGui::GetFrameHeight() +
-         style.WindowPadding.y;
+  // Whole points, so that the hairline under the bar stays sharp.
+  return std::ceil(style.WindowPadding.y + MARK_HEIGHT + style.ItemSpacing.y + ImGui::GetFrameHeight() +
+                   style.WindowPadding.y);
 }
 
 void draw_header(Frame& frame) {

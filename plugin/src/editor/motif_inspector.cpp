@@ -42,6 +42,7 @@ void draw_name_field(Motif& motif) {
   ImGui::PopStyleColor();
   outline_last_item();
   log_item("motif name");
+  cut_field_tooltip(motif.name);
 }
 
 void add_to_storyboard(Frame& frame, const Motif& motif) {
@@ -103,7 +104,7 @@ void draw_roll_heading(Frame& frame, const Motif& motif) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float handle_left = ImGui::GetWindowContentRegionMax().x - drag_handle_width();
   ImGui::PushFont(frame.fonts[TextSize::Help]);
-  const float hint_width = ImGui::CalcTextSize(ROLL_HINT.data(), ROLL_HINT.data() + ROLL_HINT.size()).x;
+  const float hint_width = text_width(ROLL_HINT);
   ImGui::PopFont();
   const float start = ImGui::GetCursorPosX();
   const float with_hint = handle_left - spacing - hint_width - spacing - start;

@@ -7,6 +7,7 @@
 
 #include "editor/panels.hpp"
 #include "editor/setting_widgets.hpp"
+#include "editor/widgets.hpp"
 #include "sorto/session_json.hpp"
 
 namespace sorto::editor {
@@ -32,7 +33,7 @@ std::string_view scale_label(Scale scale) { return SCALE_LABELS[static_cast<std:
 float scale_width() {
   float widest = 0;
   for (std::string_view label : SCALE_LABELS) {
-    widest = std::max(widest, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
+    widest = std::max(widest, text_width(label));
   }
   const float frame = 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
   return std::max(SCALE_MIN_WIDTH, std::ceil(widest + frame));
@@ -87,9 +88,8 @@ double tempo_shown(const Frame& frame) {
 }
 
 float session_controls_width(const Frame&) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float check_box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Host").x;
-  return KEY_WIDTH + scale_width() + METER_WIDTH + TEMPO_WIDTH + check_box + 4 * style.ItemSpacing.x;
+  return KEY_WIDTH + scale_width() + METER_WIDTH + TEMPO_WIDTH + check_box_width("Host") +
+         4 * ImGui::GetStyle().ItemSpacing.x;
 }
 
 void draw_session_controls(Frame& frame) {

@@ -41,11 +41,6 @@ constexpr float PREVIEW_HEIGHT = 58;
 constexpr float PREVIEW_ROUNDING = 3;
 constexpr float CURVE_THICKNESS = 1.5f;
 
-float text_width(std::string_view content) {
-  const TerminatedText text(content);
-  return ImGui::CalcTextSize(text.c_str(), text.end()).x;
-}
-
 void label(std::string_view content) {
   const TerminatedText text(content);
   ImGui::AlignTextToFramePadding();
@@ -83,8 +78,7 @@ void field_drag(WrappingRow& row, std::string_view name, Field& field, IntRange 
 }
 
 bool check_box(WrappingRow& row, std::string_view name, bool& value) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  row.place(ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + text_width(name));
+  row.place(check_box_width(name));
   const TerminatedText text(name);
   const bool changed = ImGui::Checkbox(text.c_str(), &value);
   log_item(name);

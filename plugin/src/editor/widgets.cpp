@@ -149,6 +149,12 @@ void fitted_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::st
   cut_text_tooltip(content, shown);
 }
 
+void cut_field_tooltip(std::string_view value) {
+  if (ImGui::IsItemActive()) return;
+  const float room = ImGui::GetItemRectSize().x - 2 * ImGui::GetStyle().FramePadding.x;
+  if (text_width(value) > room) item_tooltip(value);
+}
+
 void WrappingRow::place(float width) {
   if (started_) {
     const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
@@ -170,6 +176,14 @@ void outline_last_item() {
     color = OUTLINE_ACTIVE;
   }
   ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), color, 3.0f, 0, 1.0f);
+}
+
+float text_width(std::string_view content) {
+  return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
+}
+
+float check_box_width(std::string_view label) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(label);
 }
 
 float button_width(std::string_view label) {

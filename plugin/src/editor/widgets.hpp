@@ -40,6 +40,10 @@ void fitted_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::st
 // The whole text as the last item's tooltip when what it shows was cut.
 void cut_text_tooltip(std::string_view whole, std::string_view shown);
 
+// For a text field just drawn: its whole text as tooltip while it is not being edited and is
+// too long for the field.
+void cut_field_tooltip(std::string_view value);
+
 // Lays a row's items left to right and starts a new line, at `indent` (a cursor x of the
 // window; the line's start when negative), where the next item would pass the right edge.
 class WrappingRow {
@@ -56,6 +60,10 @@ class WrappingRow {
 // The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
 void outline_last_item();
 
+// The width of a text at the current font.
+float text_width(std::string_view content);
+// The width a check box with this label takes.
+float check_box_width(std::string_view label);
 // The width a button with this label takes (its text and the padding beside it).
 float button_width(std::string_view label);
 // A push button; `fill` colours its background (ACCENT for the primary actions). False while
