@@ -26,13 +26,24 @@ float round_to_32nd(float value) { return std::round(value * 32.0f) / 32.0f; }
 void draw_welcome(Frame& frame) {
   const ImVec2 available = ImGui::GetContentRegionAvail();
   ImGui::Dummy(ImVec2(0, round_to_32nd(0.3f * available.y)));
+  // Each line centred; a text wider than the area wraps between words.
   const auto centred = [&](TextSize size, std::uint32_t color, std::string_view content) {
-    ImGui::PushFont(frame.fonts[size]);
-    const TerminatedText terminated(content);
-    const float width = ImGui::CalcTextSize(terminated.c_str(), terminated.end()).x;
-    ImGui::PopFont();
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((available.x - width) / 2, 0.0f));
-    text(frame.fonts, size, color, content);
+    ImFont* font = frame.fonts[size];
+    const float scale = ImGui::GetIO().FontGlobalScale;
+    const float left = ImGui::GetCursorPosX();
+    const char* line = content.data();
+    const char* end = content.data() + content.size();
+    while (line < end) {
+      const char* wrap = font->CalcWordWrapPositionA(scale, line, end, available.x);
+      if (wrap == line) wrap = end;  // a single word wider than the area
+      const std::string_view part(line, static_cast<std::size_t>(wrap - line));
+      const float width = font->CalcTextSizeA(font->FontSize * scale, FLT_MAX, 0.0f, line, wrap).x;
+      ImGui::SetCursorPosX(left + std::max((available.x - width) / 2, 0.0f));
+      text(frame.fonts, size, color, part);
+      log_item(part);
+      line = wrap;
+      while (line < end && *line == ' ') ++line;
+    }
   };
   centred(TextSize::Welcome, TEXT_BRIGHT, "Start with a motif");
   ImGui::Dummy(ImVec2(0, 4));

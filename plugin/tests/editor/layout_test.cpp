@@ -71,6 +71,11 @@ struct Screen {
 
 TEST(EditorLayout, NothingIsCutOrCoveredAtAnySizeOrScale) {
   const Screen screens[] = {
+      {"welcome",
+       [](EditorDriver& driver, float, float) {
+         driver.install(default_session());
+         driver.frame();
+       }},
       {"storyboard", [](EditorDriver&, float, float) {}},
       {"playing",
        [](EditorDriver& driver, float, float) {

@@ -58,6 +58,8 @@ bool smallest_window(const std::string& folder) {
   for (const float scale : {1.0f, 2.0f}) {
     const std::string prefix = scale == 1.0f ? "smallest-" : "smallest-scale-2-";
     EditorDriver driver(MIN_WIDTH, MIN_HEIGHT, scale);
+    driver.frame();
+    ok = ok && save(driver, folder, prefix + "welcome");
     driver.install(sorto::editor::testing::crowded_demo());
     driver.frame();
     ok = ok && save(driver, folder, prefix + "storyboard");
