@@ -53,7 +53,7 @@ HeaderFit fit_header(const Frame& frame, float window_width) {
   const float room = window_width - 2 * style.WindowPadding.x;
   const float title = title_width(frame.fonts);
   const float subtitle = subtitle_width(frame.fonts);
-  const float controls = CONTROLS_GAP + session_controls_width(frame);
+  const float controls = CONTROLS_GAP + session_controls_width();
   const float transport = style.ItemSpacing.x + transport_width(frame);
   if (title + subtitle + controls + transport <= room) return {true, false};
   if (title + controls + transport <= room) return {false, false};

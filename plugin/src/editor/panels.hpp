@@ -31,7 +31,7 @@ void draw_track_chooser(SessionLink& link, EditorState& state);
 
 // The key, scale, meter and tempo controls of the header, and the width they take.
 void draw_session_controls(Frame& frame);
-float session_controls_width(const Frame& frame);
+float session_controls_width();
 // The contents of the bottom panel's tabs.
 void draw_generation_tab(Frame& frame);
 void draw_harmony_tab(Frame& frame);

@@ -87,7 +87,7 @@ double tempo_shown(const Frame& frame) {
   return frame.work.follow_host && frame.host_tempo ? *frame.host_tempo : frame.work.tempo;
 }
 
-float session_controls_width(const Frame&) {
+float session_controls_width() {
   return KEY_WIDTH + scale_width() + METER_WIDTH + TEMPO_WIDTH + check_box_width("Host") +
          4 * ImGui::GetStyle().ItemSpacing.x;
 }
