@@ -85,6 +85,7 @@ void draw_fields(Frame& frame, std::size_t index) {
     ImGui::SetNextItemWidth(JOIN_COMBO_WIDTH);
     const TerminatedText join_name(JOIN_NAMES[static_cast<std::size_t>(block.join)]);
     if (ImGui::BeginCombo("##join", join_name.c_str())) {
+      close_on_escape();
       for (std::size_t j = 0; j < JOIN_NAMES.size(); ++j) {
         const TerminatedText name(JOIN_NAMES[j]);
         if (ImGui::Selectable(name.c_str(), static_cast<std::size_t>(block.join) == j))

@@ -96,6 +96,7 @@ void draw_mode_row(PerformanceSettings& performance) {
   const TerminatedText shown(ROLE_MODE_LABELS[current]);
   ImGui::SetNextItemWidth(box_width);
   if (ImGui::BeginCombo("##role-mode", shown.c_str())) {
+    close_on_escape();
     const LogScope scope("role-mode");
     for (std::size_t m = 0; m < ROLE_MODE_LABELS.size(); ++m) {
       const TerminatedText mode(ROLE_MODE_LABELS[m]);

@@ -377,7 +377,7 @@ TEST(EditorFrame, TheHeaderKeepsEveryControlWholeInANarrowWindow) {
   }
 }
 
-TEST(EditorFrame, EscapeClosesTheAddBlockMenuAndTheTrackChooser) {
+TEST(EditorFrame, EscapeClosesMenusListsAndTheTrackChooser) {
   EditorDriver driver;
   driver.install(demo());
   driver.frame();
@@ -386,6 +386,10 @@ TEST(EditorFrame, EscapeClosesTheAddBlockMenuAndTheTrackChooser) {
   driver.key(Key::Escape);
   EXPECT_FALSE(driver.has("Add block/Statement"));
   EXPECT_EQ(driver.committed().blocks.size(), demo().blocks.size());
+  driver.click("Scale");
+  ASSERT_TRUE(driver.has("Scale/Major"));
+  driver.key(Key::Escape);
+  EXPECT_FALSE(driver.has("Scale/Major"));
 
   MidiTrack track;
   track.notes = {Note{0, 960, 60}};
