@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include "editor/editor.hpp"
 #include "editor/editor_state.hpp"
 #include "fixtures.hpp"
 #include "sorto/app/audio_side.hpp"
+#include "window/frame_pacer.hpp"
 
 namespace sorto::bench {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr float WIDTH = 1100;
 constexpr float HEIGHT = 850;
 constexpr double FRAME_SECONDS = 0.033;
+constexpr int BLOCK_SAMPLES = 512;
 
 class QuietHost : public editor::EditorHost {
  public:
@@ -53,39 +56,94 @@ Current crowded_session() {
   return session;
 }
 
+Current refreshed_demo() {
+  Current session = demo_session();
+  refresh_blocks(session);
+  return session;
+}
+
+// One audio block of 512 samples at 48 kHz.
+void play_block(SessionLink& link, PlaybackEngine& engine, EventBatch& batch) {
+  begin_block(link, engine);
+  const BlockSettings settings = block_settings(link, std::nullopt);
+  for (int i = 0; i < BLOCK_SAMPLES; ++i) engine.audio_step(settings.tempo, settings.midi_output, batch);
+  end_block(link, engine);
+}
+
+// An editor on `session` whose storyboard plays (Space), with the time of its last frame.
+struct PlayingEditor {
+  explicit PlayingEditor(const Current& session) : link(std::make_shared<SessionLink>()) {
+    if (!link->commit(0, session).ok()) {
+      error = "the session does not validate";
+      return;
+    }
+    editor = std::make_unique<editor::Editor>(link, host, 1.0f);
+    editor->frame(WIDTH, HEIGHT, now);
+    editor->push(editor::InputEvent::key_down(editor::Key::Space));
+    editor->frame(WIDTH, HEIGHT, now += FRAME_SECONDS);
+    editor->push(editor::InputEvent::key_up(editor::Key::Space));
+    if (!engine.prepare_player(48000).ok()) error = "the player does not start";
+    play_block(*link, engine, batch);
+    if (!link->playing()) error = "not playing: " + editor->state().status;
+  }
+
+  std::shared_ptr<SessionLink> link;
+  QuietHost host;
+  std::unique_ptr<editor::Editor> editor;
+  PlaybackEngine engine;
+  EventBatch batch;
+  double now = 0;
+  std::string error;
+};
+
 // A whole editor frame (frame procedure, panels and the toolkit's draw lists; no GL) on the crowded
 // session while it plays, with the bottom panel on each of its tabs.
 void editor_frame_playing(benchmark::State& state) {
-  auto link = std::make_shared<SessionLink>();
-  if (!link->commit(0, crowded_session()).ok()) {
-    state.SkipWithError("the crowded session does not validate");
+  PlayingEditor playing(crowded_session());
+  if (!playing.error.empty()) {
+    state.SkipWithError(playing.error.c_str());
     return;
   }
-  QuietHost host;
-  editor::Editor editor(link, host, 1.0f);
-  editor.state().bottom_tab = static_cast<editor::BottomTab>(state.range(0));
-  double now = 0;
-  editor.frame(WIDTH, HEIGHT, now);
-  editor.push(editor::InputEvent::key_down(editor::Key::Space));
-  editor.frame(WIDTH, HEIGHT, now += FRAME_SECONDS);
-  editor.push(editor::InputEvent::key_up(editor::Key::Space));
-  PlaybackEngine engine;
-  if (!engine.prepare_player(48000).ok()) return;
-  EventBatch batch;
-  begin_block(*link, engine);
-  const BlockSettings settings = block_settings(*link, std::nullopt);
-  for (int i = 0; i < 512; ++i) engine.audio_step(settings.tempo, settings.midi_output, batch);
-  end_block(*link, engine);
-  if (!link->playing()) {
-    state.SkipWithError(("not playing: " + editor.state().status).c_str());
-    return;
-  }
+  playing.editor->state().bottom_tab = static_cast<editor::BottomTab>(state.range(0));
   for (auto _ : state) {
-    const editor::FrameOutput output = editor.frame(WIDTH, HEIGHT, now += FRAME_SECONDS);
+    const editor::FrameOutput output = playing.editor->frame(WIDTH, HEIGHT, playing.now += FRAME_SECONDS);
     benchmark::DoNotOptimize(output.draw_hash);
   }
 }
 BENCHMARK(editor_frame_playing)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One second of playback in real time as a window shell paces it: audio blocks, an editor frame
+// whenever the delay the last frame asked for is over, and a paint whenever the frame's picture
+// changed. On the demo (0) and on the crowded session (1); the counters are per second played.
+void editor_playing_second(benchmark::State& state) {
+  PlayingEditor playing(state.range(0) == 0 ? refreshed_demo() : crowded_session());
+  if (!playing.error.empty()) {
+    state.SkipWithError(playing.error.c_str());
+    return;
+  }
+  constexpr int BLOCKS_PER_SECOND = 48000 / BLOCK_SAMPLES;
+  constexpr double BLOCK_MS = 1000.0 * BLOCK_SAMPLES / 48000;
+  window::FramePacer pacer;
+  double now_ms = playing.now * 1000;
+  double frames = 0;
+  double paints = 0;
+  for (auto _ : state) {
+    for (int b = 0; b < BLOCKS_PER_SECOND; ++b) {
+      play_block(*playing.link, playing.engine, playing.batch);
+      now_ms += BLOCK_MS;
+      if (!pacer.frame_due(now_ms)) continue;
+      const editor::FrameOutput output = playing.editor->frame(WIDTH, HEIGHT, now_ms / 1000);
+      pacer.frame_ran(now_ms, output.next_frame_ms);
+      ++frames;
+      if (!pacer.should_paint(output.draw_hash)) continue;
+      pacer.painted(output.draw_hash);
+      ++paints;
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(editor_playing_second)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sorto::bench

@@ -33,6 +33,7 @@ BlockSettings block_settings(SessionLink& link, std::optional<double> host_tempo
   settings.tempo = link.follows_host() && host_tempo ? *host_tempo : link.session_tempo();
   settings.midi_output = link.midi_output();
   link.publish_effective_tempo(settings.tempo);
+  link.publish_host_tempo_known(host_tempo.has_value());
   return settings;
 }
 

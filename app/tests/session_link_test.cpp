@@ -379,6 +379,7 @@ TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
     const BlockSettings settings = block_settings(link, c.host);
     EXPECT_EQ(settings.tempo, c.expected);
     EXPECT_EQ(link.effective_tempo(), c.expected);
+    EXPECT_EQ(link.host_tempo_known(), c.host.has_value());
     EXPECT_TRUE(settings.midi_output);
   }
 }

@@ -1,7 +1,8 @@
 // Sorto.clap's editor in a real X11 window: opened through the gui extension inside a host
 // window, driven by the host's timers and real pointer and key events, checked by its pixels.
 // Without DISPLAY it runs its own virtual X server. The same program writes screenshots and
-// measures the idle editor's CPU (see main).
+// measures the editor's CPU, idle and while playing (see main).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +25,23 @@
 #include "sorto/plugin/parameters.hpp"
 #include "sorto/testing/support.hpp"
 #include "virtual_display.hpp"
+
+namespace {
+
+std::atomic<long> presented_frames{0};
+
+}  // namespace
+
+// Counts the frames the editor presents: the program exports its symbols, so the module's call
+// lands here first and is handed on to the GL library. Declared with the X types' own layout
+// (a display pointer and an XID): the X headers' macros would clash with the test's.
+struct _XDisplay;
+extern "C" void glXSwapBuffers(_XDisplay* display, unsigned long drawable) {
+  using Swap = void (*)(_XDisplay*, unsigned long);
+  static const auto real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+  presented_frames.fetch_add(1);
+  real(display, drawable);
+}
 
 namespace sorto {
 namespace {
@@ -599,6 +617,35 @@ TEST_F(EditorWindow, ResizingMarksTheProjectOncePerResize) {
   EXPECT_NE(sorto.instance->save()->find(R"({\"size\":[1500,1000]})"), std::string::npos);
 }
 
+// In the smallest window, at scales 1 and 2, the header keeps the transport whole on a second
+// row: the filled Play button lies below the first row and inside the window.
+TEST_F(EditorWindow, TheSmallestWindowKeepsTheTransportWhole) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    PluginUnderTest sorto(entry());
+    ASSERT_TRUE(sorto.gui->set_scale(sorto.plugin(), scale));
+    ASSERT_TRUE(sorto.open_editor(window_));
+    const auto width = static_cast<std::uint32_t>(900 * scale);
+    const auto height = static_cast<std::uint32_t>(640 * scale);
+    ASSERT_TRUE(sorto.gui->set_size(sorto.plugin(), width, height));
+    window_.resize(static_cast<int>(width), static_cast<int>(height));
+    run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+    const auto button = find_demo_button(window_.capture());
+    ASSERT_TRUE(button);
+    window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
+    window_.move_pointer(10, 500 * scale);
+    run_main_loop({&sorto}, {&window_}, SETTLE_MS);
+
+    const Image image = window_.capture();
+    ASSERT_EQ(image.width, static_cast<int>(width));
+    const testing::Found play = find_color(image, ACCENT, Box{image.width / 2, 0, image.width, 80 * scale});
+    EXPECT_GT(play.count, 500 * scale * scale) << "no filled Play button in the header";
+    EXPECT_GT(play.box.top, 36 * scale);
+    EXPECT_LT(play.box.right, image.width - 300 * scale);  // the other buttons follow it
+    sorto.close_editor();
+  }
+}
+
 std::size_t open_descriptors() {
   std::size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
@@ -764,28 +811,40 @@ double process_cpu_seconds(pid_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The plug-in's CPU with its editor open on the demo and left alone, as a share of one core.
-int measure_idle_cpu(double seconds, pid_t server) {
+// The plug-in's CPU with its editor open on the demo, left alone or playing the storyboard in
+// real time, as a share of one core, and how many frames it presented per second.
+int measure_cpu(double seconds, pid_t server, bool playing) {
   HostWindow window(1100, 850);
   PluginUnderTest sorto(entry());
-  if (!window.ok() || !sorto.open_editor(window)) {
+  if (!window.ok() || !sorto.instance->activate(48000) || !sorto.open_editor(window)) {
     std::fprintf(stderr, "the editor did not open\n");
     return 1;
   }
+  // Idle, the host need not call the plug-in at all.
+  std::optional<AudioThread> audio;
+  if (playing) audio.emplace(sorto.plugin(), /*real_time=*/true);
   run_main_loop({&sorto}, {&window}, SETTLE_MS);
   if (const auto button = find_demo_button(window.capture())) {
     window.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
   }
   window.move_pointer(1090, 5);  // out of the way, over nothing that reacts
   run_main_loop({&sorto}, {&window}, 1000);
+  if (playing) {
+    window.tap_key("space");
+    run_main_loop({&sorto}, {&window}, 1000);
+  }
   const double start_cpu = cpu_seconds();
   const double start_server = process_cpu_seconds(server);
+  const long start_frames = presented_frames.load();
   const auto start = std::chrono::steady_clock::now();
   run_main_loop({&sorto}, {&window}, static_cast<int>(seconds * 1000));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double used = cpu_seconds() - start_cpu;
-  std::printf("editor open and idle for %.1f s: host process with the plug-in %.2f%% of one core", wall,
-              100.0 * used / wall);
+  const long frames = presented_frames.load() - start_frames;
+  std::printf(
+      "editor open and %s for %.1f s: %ld frames presented (%.1f per second), host process with the "
+      "plug-in %.2f%% of one core",
+      playing ? "playing" : "idle", wall, frames, static_cast<double>(frames) / wall, 100.0 * used / wall);
   if (server > 0)
     std::printf(", X server %.2f%%", 100.0 * (process_cpu_seconds(server) - start_server) / wall);
   std::printf("\n");
@@ -817,9 +876,10 @@ int main(int argc, char** argv) {
       if (i + 3 < arguments.size() && arguments[i + 2] == "--script") script = arguments[i + 3];
       return sorto::take_screenshots(arguments[i + 1], script);
     }
-    if (arguments[i] == "--measure-cpu") {
+    if (arguments[i] == "--measure-cpu" || arguments[i] == "--measure-playing") {
       const double seconds = i + 1 < arguments.size() ? std::atof(arguments[i + 1].c_str()) : 5.0;
-      return sorto::measure_idle_cpu(seconds > 0 ? seconds : 5.0, display.server());
+      return sorto::measure_cpu(seconds > 0 ? seconds : 5.0, display.server(),
+                                arguments[i] == "--measure-playing");
     }
   }
   ::testing::InitGoogleTest(&argc, argv);

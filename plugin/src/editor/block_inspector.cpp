@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "editor/drag_out.hpp"
 #include "editor/item_log.hpp"
@@ -23,8 +24,9 @@ constexpr float JOIN_COMBO_WIDTH = 170;
 void draw_role_buttons(Frame& frame, std::size_t index) {
   const Role role = frame.work.blocks[index].role;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  WrappingRow row;
   for (std::size_t r = 0; r < ROLE_NAMES.size(); ++r) {
-    if (r > 0) ImGui::SameLine();
+    row.place(text_width(ROLE_NAMES[r]));
     const bool current = static_cast<std::size_t>(role) == r;
     ImGui::PushID(static_cast<int>(r));
     if (selectable_label(ROLE_NAMES[r], current, current ? ROLE_COLORS[r] : TEXT_BRIGHT) && !current) {
@@ -48,21 +50,14 @@ void draw_fields(Frame& frame, std::size_t index) {
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted("Motif");
   ImGui::TableNextColumn();
-  ImGui::SetNextItemWidth(-FLT_MIN);
   const Motif* motif = find_motif(work, block.motif);
-  const TerminatedText shown(motif != nullptr ? std::string_view(motif->name) : std::string_view("None"));
+  std::vector<std::string_view> names;
+  for (const Motif& candidate : work.motifs) names.push_back(candidate.name);
   ImGui::BeginDisabled(block.role == Role::Rest);
-  if (ImGui::BeginCombo("##motif", shown.c_str())) {
-    for (const Motif& candidate : work.motifs) {
-      ImGui::PushID(static_cast<int>(candidate.id));
-      const TerminatedText name(candidate.name);
-      if (ImGui::Selectable(name.c_str(), candidate.id == block.motif)) block.motif = candidate.id;
-      ImGui::PopID();
-    }
-    ImGui::EndCombo();
+  if (const auto chosen = choice_box("Motif", motif != nullptr ? std::string_view(motif->name) : "None",
+                                     names, ImGui::GetContentRegionAvail().x)) {
+    block.motif = work.motifs[*chosen].id;
   }
-  outline_last_item();
-  log_item("Motif", block.role != Role::Rest);
   ImGui::EndDisabled();
 
   ImGui::TableNextRow();
@@ -87,6 +82,7 @@ void draw_fields(Frame& frame, std::size_t index) {
     ImGui::SetNextItemWidth(JOIN_COMBO_WIDTH);
     const TerminatedText join_name(JOIN_NAMES[static_cast<std::size_t>(block.join)]);
     if (ImGui::BeginCombo("##join", join_name.c_str())) {
+      close_on_escape();
       for (std::size_t j = 0; j < JOIN_NAMES.size(); ++j) {
         const TerminatedText name(JOIN_NAMES[j]);
         if (ImGui::Selectable(name.c_str(), static_cast<std::size_t>(block.join) == j))
@@ -117,22 +113,24 @@ bool draw_block_actions(Frame& frame, std::size_t index) {
 
   bool reordered = false;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  WrappingRow row;
+  row.place(button_width("Earlier"));
   if (button("Earlier", index > 0)) {
     move_block(work, index, index - 1);
     reordered = true;
   }
-  ImGui::SameLine();
+  row.place(button_width("Later"));
   if (button("Later", index + 1 < count)) {
     move_block(work, index, index + 1);
     reordered = true;
   }
-  ImGui::SameLine();
+  row.place(button_width("Duplicate"));
   if (button("Duplicate")) {
     const Status duplicated = duplicate_block(work, index);
     if (!duplicated.ok()) frame.state.set_error(duplicated.error());
     reordered = duplicated.ok();
   }
-  ImGui::SameLine();
+  row.place(button_width("Remove"));
   if (button("Remove")) {
     remove_block(work, index);
     if (work.blocks.empty()) {
@@ -190,7 +188,7 @@ void draw_options(Frame& frame, std::size_t index) {
     view.high = range.high;
     if (option_plays(frame, block.id, i)) view.playhead = frame.playhead;
     const Box box{origin.x, origin.y, origin.x + width, origin.y + PREVIEW_HEIGHT};
-    draw_roll(view, box, frame.fonts);
+    frame.drew_playhead(draw_roll(view, box, frame.fonts).playhead_ticks_per_pixel);
     draw_grip(box.right - GRIP_INSET, box.top + GRIP_INSET, ImGui::IsItemHovered());
     if (chosen) {
       ImGui::GetWindowDrawList()->AddRect(ImVec2(box.left, box.top), ImVec2(box.right, box.bottom), ACCENT,

@@ -19,19 +19,31 @@ namespace {
 
 constexpr std::string_view SEAM_HINT = "Click a seam to change how blocks join.";
 constexpr float WELCOME_BUTTONS_WIDTH = 220;
+constexpr float CARD_TEXT_INSET = 8;  // a block card's texts from its left and right edges
 
 float round_to_32nd(float value) { return std::round(value * 32.0f) / 32.0f; }
 
 void draw_welcome(Frame& frame) {
   const ImVec2 available = ImGui::GetContentRegionAvail();
   ImGui::Dummy(ImVec2(0, round_to_32nd(0.3f * available.y)));
+  // Each line centred; a text wider than the area wraps between words.
   const auto centred = [&](TextSize size, std::uint32_t color, std::string_view content) {
-    ImGui::PushFont(frame.fonts[size]);
-    const TerminatedText terminated(content);
-    const float width = ImGui::CalcTextSize(terminated.c_str(), terminated.end()).x;
-    ImGui::PopFont();
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((available.x - width) / 2, 0.0f));
-    text(frame.fonts, size, color, content);
+    ImFont* font = frame.fonts[size];
+    const float scale = ImGui::GetIO().FontGlobalScale;
+    const float left = ImGui::GetCursorPosX();
+    const char* line = content.data();
+    const char* end = content.data() + content.size();
+    while (line < end) {
+      const char* wrap = font->CalcWordWrapPositionA(scale, line, end, available.x);
+      if (wrap == line) wrap = end;  // a single word wider than the area
+      const std::string_view part(line, static_cast<std::size_t>(wrap - line));
+      const float width = font->CalcTextSizeA(font->FontSize * scale, FLT_MAX, 0.0f, line, wrap).x;
+      ImGui::SetCursorPosX(left + std::max((available.x - width) / 2, 0.0f));
+      text(frame.fonts, size, color, part);
+      log_item(part);
+      line = wrap;
+      while (line < end && *line == ' ') ++line;
+    }
   };
   centred(TextSize::Welcome, TEXT_BRIGHT, "Start with a motif");
   ImGui::Dummy(ImVec2(0, 4));
@@ -95,6 +107,7 @@ void draw_storyboard_header(Frame& frame) {
   ImGui::SetCursorPosX(std::max(ImGui::GetWindowContentRegionMax().x - menu_width, ImGui::GetCursorPosX()));
   if (button("Add block", can_add)) ImGui::OpenPopup("add block");
   if (ImGui::BeginPopup("add block")) {
+    close_on_escape();
     const LogScope scope("Add block");
     float widest = 0;
     for (std::string_view name : ROLE_NAMES) widest = std::max(widest, button_width(name));
@@ -117,6 +130,23 @@ std::string card_detail(const Current& work, const Block& block) {
   if (block.choice >= block.options.size()) return fill("{} \u00b7 {} \u00b7 {}", bars, name, "no option");
   return fill("{} \u00b7 {} \u00b7 {}", bars, name,
               STRATEGY_LABELS[static_cast<std::size_t>(block.options[block.choice].strategy)]);
+}
+
+// A block card's role name and second line as they fit the card.
+struct CardTexts {
+  std::string role;
+  std::string detail;
+  bool cut = false;
+};
+
+CardTexts card_texts(const Fonts& fonts, const Current& work, const Block& block, const Box& card) {
+  const float room = card.width() - 2 * CARD_TEXT_INSET;
+  const std::string_view role = ROLE_NAMES[static_cast<std::size_t>(block.role)];
+  const std::string detail = card_detail(work, block);
+  CardTexts texts{fit_text(role, room, fonts[TextSize::Role]),
+                  fit_text(detail, room, fonts[TextSize::Heading])};
+  texts.cut = texts.role != role || texts.detail != detail;
+  return texts;
 }
 
 bool storyboard_plays(const Frame& frame) {
@@ -162,15 +192,13 @@ void draw_timeline(Frame& frame) {
     draw->AddRectFilled(min, ImVec2(card.right, card.top + 3), color, 4.0f, ImDrawFlags_RoundCornersTop);
     draw->AddRect(min, max, is_selected ? ACCENT : OUTLINE, 4.0f, 0, is_selected ? 1.5f : 1.0f);
     draw->PushClipRect(min, max, true);
+    const CardTexts texts = card_texts(fonts, work, block, card);
     ImFont* role_font = fonts[TextSize::Role];
     draw->AddText(role_font, role_font->FontSize * scale, ImVec2(card.left + 8, card.top + 9), TEXT_BRIGHT,
-                  ROLE_NAMES[static_cast<std::size_t>(block.role)].data(),
-                  ROLE_NAMES[static_cast<std::size_t>(block.role)].data() +
-                      ROLE_NAMES[static_cast<std::size_t>(block.role)].size());
-    const std::string detail = card_detail(work, block);
+                  texts.role.c_str());
     ImFont* detail_font = fonts[TextSize::Heading];
     draw->AddText(detail_font, detail_font->FontSize * scale, ImVec2(card.left + 8, card.top + 28), TEXT_DIM,
-                  detail.c_str());
+                  texts.detail.c_str());
     if (block.kept) {
       ImFont* kept_font = fonts[TextSize::Kept];
       const float size = kept_font->FontSize * scale;
@@ -193,8 +221,9 @@ void draw_timeline(Frame& frame) {
   }
 
   if (storyboard_plays(frame) && frame.playhead >= 0) {
-    const float x = g.x_of(frame.playhead);
+    const float x = pixel_centre(g.x_of(frame.playhead));
     draw->AddLine(ImVec2(x, strip.top + 15), ImVec2(x, strip.bottom - 3), TEXT_BRIGHT, 1.5f);
+    frame.drew_playhead(ticks_per_pixel(g.length, g.band_width));
   }
 
   const ImVec2 pointer = ImGui::GetIO().MousePos;
@@ -203,6 +232,14 @@ void draw_timeline(Frame& frame) {
       const auto join = static_cast<std::size_t>(work.blocks[*seam].join);
       const std::string tip = fill("{}: {} Click to change.", JOIN_NAMES[join], JOIN_DESCRIPTIONS[join]);
       ImGui::SetTooltip("%s", tip.c_str());
+    } else if (const auto card = card_at(g, pointer.x, pointer.y)) {
+      // A card too narrow for its texts shows them whole here.
+      const Block& block = work.blocks[*card];
+      const CardTexts texts = card_texts(fonts, work, block, g.cards[*card]);
+      if (texts.cut) {
+        ImGui::SetTooltip("%s\n%s", ROLE_NAMES[static_cast<std::size_t>(block.role)].data(),
+                          card_detail(work, block).c_str());
+      }
     }
   }
   if (clicked) {
@@ -244,6 +281,7 @@ void draw_storyboard_roll(Frame& frame) {
   if (storyboard_plays(frame)) view.playhead = frame.playhead;
   const RollHits hits =
       draw_roll(view, {origin.x, origin.y, origin.x + size.x, origin.y + size.y}, frame.fonts);
+  frame.drew_playhead(hits.playhead_ticks_per_pixel);
 
   if (!clicked || hits.inner.width() <= 0) return;
   const double x = ImGui::GetIO().MousePos.x;

@@ -54,16 +54,13 @@ std::string option_drag_stem(Role role, std::size_t number) {
 std::string motif_drag_stem(std::string_view motif_name) { return fill("Sorto motif {}", motif_name); }
 
 // A button's width with room for the grip before its label.
-float drag_handle_width(bool compact) {
-  if (compact) return grip_width() + 2 * ImGui::GetStyle().FramePadding.x;
-  return button_width(DRAG_LABEL) + grip_width() + GRIP_GAP;
-}
+float drag_handle_width() { return button_width(DRAG_LABEL) + grip_width() + GRIP_GAP; }
 
-void drag_handle(bool enabled, bool compact) {
+void drag_handle(bool enabled) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const TerminatedText label(DRAG_LABEL);
   const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.end());
-  const ImVec2 size(drag_handle_width(compact), ImGui::GetFrameHeight());
+  const ImVec2 size(drag_handle_width(), ImGui::GetFrameHeight());
   if (!enabled) ImGui::BeginDisabled();
   ImGui::InvisibleButton(label.c_str(), size);
   const ImVec2 min = ImGui::GetItemRectMin();
@@ -77,10 +74,8 @@ void drag_handle(bool enabled, bool compact) {
   const float centre_y = (min.y + max.y) / 2;
   const float grip_left = min.x + style.FramePadding.x;
   draw_grip(grip_left + grip_width(), centre_y - grip_height() / 2, ImGui::IsItemHovered());
-  if (!compact) {
-    const ImVec2 text_at(grip_left + grip_width() + GRIP_GAP, centre_y - text_size.y / 2);
-    draw.AddText(text_at, ImGui::GetColorU32(TEXT_BRIGHT), label.c_str(), label.end());
-  }
+  const ImVec2 text_at(grip_left + grip_width() + GRIP_GAP, centre_y - text_size.y / 2);
+  draw.AddText(text_at, ImGui::GetColorU32(TEXT_BRIGHT), label.c_str(), label.end());
   log_item(DRAG_LABEL, enabled);
   if (!enabled) ImGui::EndDisabled();
 }

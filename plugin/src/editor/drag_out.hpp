@@ -20,10 +20,9 @@ std::string story_drag_stem(double tempo);
 std::string option_drag_stem(Role role, std::size_t number);  // number from 1
 std::string motif_drag_stem(std::string_view motif_name);
 
-// A button-sized handle with a grip of dots and DRAG_LABEL (the grip alone when `compact`, for a
-// narrow window: its tooltip still names it); dragging starts from it.
-void drag_handle(bool enabled, bool compact = false);
-float drag_handle_width(bool compact = false);
+// A button-sized handle with a grip of dots and DRAG_LABEL; dragging starts from it.
+void drag_handle(bool enabled);
+float drag_handle_width();
 // The grip alone, its top right corner at (right, top), for things that are dragged as a whole.
 inline constexpr float GRIP_INSET = 6;
 void draw_grip(float right, float top, bool bright);

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "editor/generation_inputs.hpp"
@@ -23,6 +24,12 @@ constexpr std::string_view CHOOSE_TRACK = "Choose the MIDI track to import.";
 constexpr std::string_view IMPORT_OUTDATED = "Session changed during import. Import again.";
 constexpr std::string_view LOADED_STATUS = "Session loaded. Undo returns to the previous one.";
 constexpr std::string_view SWITCHES_STATUS = "Switches at the next bar line.";
+
+// A status that announced something which has now happened, or will not, gives way: the status
+// line is left to the summary.
+void clear_status_if(EditorState& state, std::string_view announcement) {
+  if (!state.status_is_error && state.status == announcement) state.set_status("");
+}
 
 // Step 1: one finished background operation.
 void handle_job_result(SessionLink& link, EditorState& state) {
@@ -130,6 +137,7 @@ void serve_play_toggle(SessionLink& link, Frame& frame) {
     link.stop_audition();
     state.current_audition.reset();
     state.deferred_audition.reset();
+    clear_status_if(state, SWITCHES_STATUS);
     return;
   }
   const SessionSnapshot snapshot = link.snapshot();
@@ -191,6 +199,20 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
   if (requests.load) report_start(state, operations.run(LoadSession{requests.load->path}));
 }
 
+// Step 16. While playing, a frame is only worth drawing when a playhead has moved a whole pixel:
+// the next one comes when the fastest playhead drawn will have done so, not sooner than the
+// active pace, and at the idle pace when no playhead is in view.
+double next_frame_delay(SessionLink& link, const Frame& frame) {
+  if (frame.busy) return FRAME_MS_ACTIVE;
+  if (!link.playing()) return FRAME_MS_IDLE;
+  // Playback started during this frame, or is in its lead-in: a playhead is about to appear.
+  if (!frame.playing || frame.playhead < 0) return FRAME_MS_ACTIVE;
+  if (frame.playhead_ticks_per_pixel <= 0) return FRAME_MS_IDLE;
+  const double tempo = std::isfinite(link.effective_tempo()) ? link.effective_tempo() : frame.work.tempo;
+  const double ms_per_tick = 60000.0 / (tempo * TICKS_PER_QUARTER_NOTE);
+  return std::clamp(frame.playhead_ticks_per_pixel * ms_per_tick, FRAME_MS_ACTIVE, FRAME_MS_IDLE);
+}
+
 }  // namespace
 
 void push_undo(EditorState& state, Current session) {
@@ -208,13 +230,15 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   if (state.deferred_audition && !link.switch_pending()) {
     state.current_audition = std::move(state.deferred_audition);
     state.deferred_audition.reset();
+    clear_status_if(state, SWITCHES_STATUS);
   }
 
   SessionSnapshot snapshot = link.snapshot();
-  Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, {}};
+  Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt, 0, {}};
   frame.busy = link.operation_busy();
   frame.playing = link.playing();
   frame.playhead = link.playhead();
+  if (link.follows_host() && link.host_tempo_known()) frame.host_tempo = link.effective_tempo();
   const Current& before = snapshot.session;
 
   if (!state.welcomed) {
@@ -250,8 +274,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   if (operations != nullptr) serve_file_requests(link, state, *operations, frame.requests);
 
   FrameOutcome outcome;
-  const bool playing = link.playing();
-  outcome.next_frame_ms = playing || frame.busy ? FRAME_MS_ACTIVE : FRAME_MS_IDLE;
+  outcome.next_frame_ms = next_frame_delay(link, frame);
   outcome.session_changed = link.session_revision() != revision_at_start;
   outcome.drag = std::move(frame.requests.drag);
   return outcome;

@@ -61,7 +61,15 @@ struct Frame {
   bool playing = false;
   bool busy = false;
   double playhead = 0;
+  std::optional<double> host_tempo;     // the host's tempo, while the session follows it and it has one
+  double playhead_ticks_per_pixel = 0;  // of the fastest playhead drawn; 0 while none is drawn
   FrameRequests requests;
+
+  // A playhead was drawn that moves one pixel per `ticks` ticks.
+  void drew_playhead(double ticks) {
+    if (ticks > 0 && (playhead_ticks_per_pixel == 0 || ticks < playhead_ticks_per_pixel))
+      playhead_ticks_per_pixel = ticks;
+  }
 };
 
 struct FrameOutcome {

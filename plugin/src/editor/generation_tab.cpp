@@ -44,14 +44,16 @@ void row_label(std::string_view label, float column_x) {
   ImGui::SameLine(column_x);
 }
 
-void draw_reach_row(Settings& settings) {
+void draw_reach_row(Settings& settings, float column_x) {
+  WrappingRow row(column_x);
+  row.place(REACH_WIDTH);
   int variation = settings.variation;
   if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH, messages::SETTINGS_RANGE)) {
     settings.variation = static_cast<std::uint8_t>(variation);
   }
-  ImGui::SameLine();
+  row.place(check_box_width("Keep groove"));
   check_box("Keep groove", settings.preserve_rhythm);
-  ImGui::SameLine();
+  row.place(check_box_width("Keep contour"));
   check_box("Keep contour", settings.preserve_contour);
 }
 
@@ -66,9 +68,19 @@ void choice_labels(const std::array<std::string_view, 2>& labels, Value& value) 
   }
 }
 
-void draw_ending_row(Settings& settings) {
+// The register's label, its two ends and "to" stay together; the row wraps before them.
+void draw_ending_row(Settings& settings, float column_x) {
   choice_labels(ENDING_LABELS, settings.ending);
-  ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + 12);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float register_width =
+      12 + text_width("Register") + text_width("to") + 2 * REGISTER_WIDTH + 4 * style.ItemSpacing.x;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + register_width <= right) {
+    ImGui::SameLine(0, style.ItemSpacing.x + 12);
+  } else {
+    ImGui::SetCursorPosX(column_x);
+  }
+  ImGui::AlignTextToFramePadding();
   dim_label("Register");
   ImGui::SameLine();
   drag_pitch("Register low", settings.low, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
@@ -78,10 +90,12 @@ void draw_ending_row(Settings& settings) {
   drag_pitch("Register high", settings.high, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
 }
 
-void draw_takes_row(Frame& frame) {
+void draw_takes_row(Frame& frame, float column_x) {
   Current& work = frame.work;
+  WrappingRow row(column_x);
+  row.place(SEED_WIDTH);
   drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH, SEED_UNREADABLE);
-  ImGui::SameLine();
+  row.place(button_width("New takes everywhere"));
   if (button("New takes everywhere")) {
     const Status taken = distinct_new_takes_everywhere(work);
     if (!taken.ok()) frame.state.set_error(taken.error());
@@ -94,18 +108,16 @@ void draw_takes_row(Frame& frame) {
 void draw_generation_tab(Frame& frame) {
   Current& work = frame.work;
   float label_width = 0;
-  for (std::string_view label : ROW_LABELS) {
-    label_width = std::max(label_width, ImGui::CalcTextSize(label.data(), label.data() + label.size()).x);
-  }
+  for (std::string_view label : ROW_LABELS) label_width = std::max(label_width, text_width(label));
   const float column_x = ImGui::GetCursorPosX() + label_width + COLUMN_GAP;
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, ROW_GAP));
   row_label(ROW_LABELS[0], column_x);
-  draw_reach_row(work.settings);
+  draw_reach_row(work.settings, column_x);
   row_label(ROW_LABELS[1], column_x);
-  draw_ending_row(work.settings);
+  draw_ending_row(work.settings, column_x);
   row_label(ROW_LABELS[2], column_x);
-  draw_takes_row(frame);
+  draw_takes_row(frame, column_x);
   row_label(ROW_LABELS[3], column_x);
   choice_labels(AUDITION_LABELS, work.audition);
   ImGui::PopStyleVar();

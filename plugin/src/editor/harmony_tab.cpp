@@ -33,16 +33,19 @@ std::string harmony_label(const Current& work) {
 void draw_actions(Frame& frame) {
   Current& work = frame.work;
   const std::string label = harmony_label(work);
+  constexpr std::string_view IMPORT_LABEL = "Import harmony MIDI\u2026";
+  WrappingRow row;
+  row.place(text_width(label));
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(label.c_str());
   log_item(label);
-  ImGui::SameLine();
-  if (button("Import harmony MIDI\u2026")) frame.requests.import = ImportRequest{std::nullopt, true};
-  ImGui::SameLine();
+  row.place(button_width(IMPORT_LABEL));
+  if (button(IMPORT_LABEL)) frame.requests.import = ImportRequest{std::nullopt, true};
+  row.place(button_width("Progression"));
   if (button("Progression")) {
     work.harmony = default_progression(work.settings.root, work.settings.scale, work.settings.meter);
   }
-  ImGui::SameLine();
+  row.place(button_width("Clear"));
   if (button("Clear", !work.harmony.spans.empty())) work.harmony = Harmony{};
 }
 

@@ -13,18 +13,26 @@ namespace sorto::editor {
 // screenshots) can find a button by its text instead of by a position that moves with the layout.
 class ItemLog {
  public:
+  // The window an item was drawn in: its visible inside (without scroll bars), whether it
+  // scrolls vertically (content may then lie above or below it), and its identity.
+  struct Panel {
+    Box inside;
+    bool scrolls = false;
+    unsigned int id = 0;
+  };
   struct Item {
     std::string label;
     Box box;
     bool enabled = true;
+    Panel panel;
   };
 
   void clear() {
     items_.clear();
     scope_.clear();
   }
-  void add(std::string_view label, Box box, bool enabled) {
-    items_.push_back({scope_ + std::string(label), box, enabled});
+  void add(std::string_view label, Box box, bool enabled, Panel panel) {
+    items_.push_back({scope_ + std::string(label), box, enabled, panel});
   }
   // Items logged until the scope ends are named "scope/label" (a menu's entries, say).
   void enter(std::string_view scope) { scope_ = std::string(scope) + "/"; }

@@ -33,15 +33,15 @@ void panel(const char* id, Rect rect, ImGuiWindowFlags extra, Draw draw) {
 // right side, bottom, and the central area in the rest.
 void draw_panels(Frame& frame) {
   const ImVec2 window = ImGui::GetIO().DisplaySize;
-  const float middle_top = TOP_BAR_HEIGHT;
-  const float middle_height = std::max(window.y - TOP_BAR_HEIGHT - STATUS_BAR_HEIGHT, 0.0f);
+  const float top_bar = top_bar_height(frame, window.x);
+  const float middle_top = top_bar;
+  const float middle_height = std::max(window.y - top_bar - STATUS_BAR_HEIGHT, 0.0f);
   const float centre_left = LEFT_PANEL_WIDTH;
   const float centre_width = std::max(window.x - LEFT_PANEL_WIDTH - RIGHT_PANEL_WIDTH, 0.0f);
   const float centre_height = std::max(middle_height - BOTTOM_PANEL_HEIGHT, 0.0f);
 
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  panel("top bar", {0, 0, window.x, TOP_BAR_HEIGHT}, ImGuiWindowFlags_NoScrollbar,
-        [&] { draw_header(frame); });
+  panel("top bar", {0, 0, window.x, top_bar}, ImGuiWindowFlags_NoScrollbar, [&] { draw_header(frame); });
   panel("status bar", {0, window.y - STATUS_BAR_HEIGHT, window.x, STATUS_BAR_HEIGHT},
         ImGuiWindowFlags_NoScrollbar, [&] { draw_status_line(frame); });
   panel("left panel", {0, middle_top, LEFT_PANEL_WIDTH, middle_height}, 0, [&] { draw_left_panel(frame); });

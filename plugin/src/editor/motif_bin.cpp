@@ -18,6 +18,7 @@ constexpr float CARD_HEIGHT = 62;
 constexpr float CARD_GAP = 2;
 constexpr float LIST_RESERVE = 104;  // the session block below the list
 constexpr float LIST_MIN_HEIGHT = 80;
+constexpr float NAME_GAP = 8;  // between a card's name and its bar count
 constexpr std::string_view EMPTY_BIN_HELP =
     "A motif is a short idea, one to eight bars, monophonic. Bring one in from FL Studio's piano roll as "
     "MIDI.";
@@ -51,6 +52,15 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   ImGui::PopID();
   log_item("motif card");
   const Box card{origin.x, origin.y, origin.x + width, origin.y + CARD_HEIGHT};
+  const float scale = ImGui::GetIO().FontGlobalScale;
+  const std::uint64_t bars = motif_bars(work, motif.id);
+  const std::string bar_text = fill("{} bar{}", bars, bars == 1 ? "" : "s");
+  ImFont* small = fonts[TextSize::Heading];
+  const float bar_width = small->CalcTextSizeA(small->FontSize * scale, FLT_MAX, 0.0f, bar_text.c_str()).x;
+  // A long name ends in "…" before the bar count; the card's tooltip has it whole.
+  ImFont* name_font = fonts[TextSize::Role];
+  const std::string name = fit_text(motif.name, card.width() - 8 - NAME_GAP - bar_width - 8, name_font);
+  cut_text_tooltip(motif.name, name);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->AddRectFilled(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), CARD, 4.0f);
 
@@ -61,18 +71,10 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   draw->AddRect(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), outline, 4.0f, 0,
                 selected ? 1.5f : 1.0f);
 
-  const float scale = ImGui::GetIO().FontGlobalScale;
-  const std::uint64_t bars = motif_bars(work, motif.id);
-  const std::string bar_text = fill("{} bar{}", bars, bars == 1 ? "" : "s");
-  ImFont* small = fonts[TextSize::Heading];
-  const float bar_width = small->CalcTextSizeA(small->FontSize * scale, FLT_MAX, 0.0f, bar_text.c_str()).x;
   draw->AddText(small, small->FontSize * scale, ImVec2(card.right - 8 - bar_width, card.top + 7), TEXT_DIM,
                 bar_text.c_str());
-  ImFont* name_font = fonts[TextSize::Role];
-  draw->PushClipRect(ImVec2(card.left, card.top), ImVec2(card.right - 16 - bar_width, card.bottom), true);
   draw->AddText(name_font, name_font->FontSize * scale, ImVec2(card.left + 8, card.top + 6), TEXT_BRIGHT,
-                motif.name.data(), motif.name.data() + motif.name.size());
-  draw->PopClipRect();
+                name.c_str());
 
   RollView view;
   view.notes = motif.phrase.notes;
@@ -82,7 +84,8 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   view.low = range.low;
   view.high = range.high;
   if (motif_plays(frame, motif.id)) view.playhead = frame.playhead;
-  draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts);
+  frame.drew_playhead(draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts)
+                          .playhead_ticks_per_pixel);
 }
 
 void draw_motif_list(Frame& frame) {

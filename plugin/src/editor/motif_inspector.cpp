@@ -8,6 +8,7 @@
 #include "editor/motif_panels.hpp"
 #include "editor/panels.hpp"
 #include "editor/roll.hpp"
+#include "editor/setting_widgets.hpp"
 #include "editor/text_field.hpp"
 #include "editor/widgets.hpp"
 #include "sorto/text.hpp"
@@ -18,6 +19,8 @@ namespace {
 constexpr std::string_view LOCKS_HELP =
     "Click notes in the roll to lock them. Locked notes survive into every block.";
 constexpr std::string_view REBUILT_STATUS = "Storyboard rebuilt. Undo brings the previous one back.";
+constexpr float TEMPLATE_BOX_INSET = 8;  // the box stops short of the panel's edge
+constexpr std::string_view ROLL_HINT = "Click notes to lock them.";
 constexpr std::array<std::string_view, 3> LOCK_MODES = {"Whole note", "Pitch", "Rhythm"};
 
 Motif* find_in(Current& work, std::uint64_t id) {
@@ -70,22 +73,36 @@ void draw_builder(Frame& frame, const Motif& motif) {
   ImGui::Dummy(ImVec2(0, 6));
   ImGui::Separator();
   heading(frame.fonts, "BUILD A STORYBOARD");
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 8);
-  const TerminatedText shown(TEMPLATE_LABELS[frame.state.template_index % TEMPLATE_LABELS.size()]);
-  if (ImGui::BeginCombo("##template", shown.c_str())) {
-    for (std::size_t t = 0; t < TEMPLATE_LABELS.size(); ++t) {
-      const TerminatedText label(TEMPLATE_LABELS[t]);
-      if (ImGui::Selectable(label.c_str(), frame.state.template_index == t)) {
-        frame.state.template_index = static_cast<std::uint8_t>(t);
-      }
-      log_item(TEMPLATE_LABELS[t]);
-    }
-    ImGui::EndCombo();
+  const std::string_view shown = TEMPLATE_LABELS[frame.state.template_index % TEMPLATE_LABELS.size()];
+  if (const auto chosen = choice_box("template", shown, TEMPLATE_LABELS,
+                                     ImGui::GetContentRegionAvail().x - TEMPLATE_BOX_INSET)) {
+    frame.state.template_index = static_cast<std::uint8_t>(*chosen);
   }
-  outline_last_item();
-  log_item("template");
   if (button("Build from this motif")) build_from(frame, motif.id);
   help_text(frame.fonts, "Replaces the timeline. Undo brings it back.");
+}
+
+// "MOTIF · NAME" and the hint, in what the drag handle at the right end leaves: a long name ends
+// in "…", and the hint gives way where even a short start of the name would not fit beside it.
+void draw_roll_heading(Frame& frame, const Motif& motif) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float handle_left = ImGui::GetWindowContentRegionMax().x - drag_handle_width();
+  ImGui::PushFont(frame.fonts[TextSize::Help]);
+  const float hint_width = text_width(ROLL_HINT);
+  ImGui::PopFont();
+  const float start = ImGui::GetCursorPosX();
+  const float with_hint = handle_left - spacing - hint_width - spacing - start;
+  const float shortest =
+      spaced_text_width(frame.fonts, TextSize::Heading, "MOTIF \u00b7 MOTIF\u2026", HEADING_SPACING);
+  const bool hint = with_hint >= shortest;
+  // The heading style writes the name in upper case.
+  heading(frame.fonts, "MOTIF \u00b7 " + motif.name, hint ? with_hint : handle_left - spacing - start);
+  if (hint) {
+    ImGui::SameLine();
+    text(frame.fonts, TextSize::Help, TEXT_DIM, ROLL_HINT);
+    log_item(ROLL_HINT);
+  }
+  ImGui::SameLine(std::max(handle_left, ImGui::GetCursorPosX()));
 }
 
 }  // namespace
@@ -150,11 +167,7 @@ void draw_motif_inspector(Frame& frame, const Motif& shown) {
 void draw_motif_roll(Frame& frame, const Motif& shown) {
   Motif* motif = find_in(frame.work, shown.id);
   if (motif == nullptr) return;
-  heading(frame.fonts, "MOTIF \u00b7 " + motif->name);  // the heading style writes it in upper case
-  ImGui::SameLine();
-  text(frame.fonts, TextSize::Help, TEXT_DIM, "Click notes to lock them.");
-  ImGui::SameLine(
-      std::max(ImGui::GetWindowContentRegionMax().x - drag_handle_width(), ImGui::GetCursorPosX()));
+  draw_roll_heading(frame, *motif);
   drag_handle(true);
   if (drag_started(frame)) offer_drag(frame, motif_drag_stem(motif->name), motif->phrase);
   item_tooltip("Drag this motif into the playlist as a MIDI clip.");

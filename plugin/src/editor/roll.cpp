@@ -30,6 +30,16 @@ PitchRange pad_range(const std::vector<Note>& notes, int min_span) {
   return pad_range(low->pitch, high->pitch, min_span);
 }
 
+float pixel_centre(float x) {
+  const float pixels = ImGui::GetIO().DisplayFramebufferScale.x;
+  return (std::floor(x * pixels) + 0.5f) / pixels;
+}
+
+double ticks_per_pixel(double ticks, float width) {
+  const double pixels = static_cast<double>(width) * ImGui::GetIO().DisplayFramebufferScale.x;
+  return pixels > 0 ? ticks / pixels : 0.0;
+}
+
 std::uint32_t ruler_step(float bar_width) {
   if (!(bar_width > 0)) return 1;
   std::uint32_t step = 1;
@@ -128,8 +138,9 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
   }
 
   if (view.playhead && *view.playhead >= 0) {
-    const float x = x_of(*view.playhead);
+    const float x = pixel_centre(x_of(*view.playhead));
     draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), TEXT_BRIGHT, 1.5f);
+    hits.playhead_ticks_per_pixel = ticks_per_pixel(length, inner.width());
   }
   return hits;
 }

@@ -58,11 +58,18 @@ struct Box {
 
 struct RollHits {
   Box inner;
-  std::vector<Box> notes;  // in note order
+  std::vector<Box> notes;               // in note order
+  double playhead_ticks_per_pixel = 0;  // how far the drawn playhead moves per pixel; 0 without one
 };
 
 // Draws the roll into `frame` (screen coordinates) on the current window's draw list.
 RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts);
+
+// Playheads stand at the centre of the screen pixel they are in, so that a frame in which no
+// playhead reached the next pixel draws the same picture and is not painted again.
+float pixel_centre(float x);
+// Ticks per screen pixel of a roll showing `ticks` over `width` points.
+double ticks_per_pixel(double ticks, float width);
 
 // The smallest bar step h ≥ 1 whose labels stand at least 18 points apart.
 std::uint32_t ruler_step(float bar_width);

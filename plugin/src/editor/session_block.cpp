@@ -22,6 +22,7 @@ void path_field(const char* id, const char* hint, std::string& path) {
   ImGui::PopStyleColor();
   outline_last_item();
   log_item(hint);
+  cut_field_tooltip(path);
 }
 
 void draw_file_paths(Frame& frame) {

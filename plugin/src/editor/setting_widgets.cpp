@@ -94,16 +94,25 @@ std::optional<std::size_t> choice_box(std::string_view name, std::string_view sh
                                       std::span<const std::string_view> labels, float width,
                                       std::string_view tooltip) {
   const std::string id = hidden_id(name);
-  const TerminatedText preview(shown);
+  const bool arrow = width >= ARROW_MIN_WIDTH;
+  // A value too long for the box ends in "…" and shows whole in the tooltip.
+  const float text_room =
+      width - 2 * ImGui::GetStyle().FramePadding.x - (arrow ? ImGui::GetFrameHeight() : 0.0f);
+  const std::string fitted = fit_text(shown, text_room);
   ImGui::SetNextItemWidth(width);
-  const ImGuiComboFlags flags = width < ARROW_MIN_WIDTH ? ImGuiComboFlags_NoArrowButton : 0;
-  if (!ImGui::BeginCombo(id.c_str(), preview.c_str(), flags | ImGuiComboFlags_HeightLarge)) {
+  const ImGuiComboFlags flags = arrow ? 0 : ImGuiComboFlags_NoArrowButton;
+  if (!ImGui::BeginCombo(id.c_str(), fitted.c_str(), flags | ImGuiComboFlags_HeightLarge)) {
     outline_last_item();
     log_item(name);
     log_shown(name, shown);
-    if (!tooltip.empty()) item_tooltip(tooltip);
+    if (fitted != shown) {
+      item_tooltip(tooltip.empty() ? std::string(shown) : std::string(shown) + "\n" + std::string(tooltip));
+    } else if (!tooltip.empty()) {
+      item_tooltip(tooltip);
+    }
     return std::nullopt;
   }
+  close_on_escape();
   // Open, the last item is the list's window: the box keeps its plain outline meanwhile.
   std::optional<std::size_t> chosen;
   const LogScope scope(name);
@@ -158,10 +167,6 @@ bool drag_pitch(std::string_view name, std::uint8_t& pitch, float speed, float w
 bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width,
                 std::string_view unreadable) {
   return number_value(true, name, value, min, max, 0.0f, format, width, CLAMPED, unreadable);
-}
-
-float check_box_width(std::string_view name) {
-  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(name);
 }
 
 bool check_box(std::string_view name, bool& value) {

@@ -39,8 +39,6 @@ bool slider_int(std::string_view name, int& value, int min, int max, const char*
 
 // A check box writing `value`; true when clicked.
 bool check_box(std::string_view name, bool& value);
-// The width a check box with this label takes.
-float check_box_width(std::string_view name);
 
 // Logs the last item's shown text as "name: shown".
 void log_shown(std::string_view name, std::string_view shown);

@@ -41,7 +41,6 @@ constexpr float PANEL_SPACE = 6;
 constexpr float PREVIEW_HEIGHT = 58;
 constexpr float PREVIEW_ROUNDING = 3;
 constexpr float CURVE_THICKNESS = 1.5f;
-constexpr float POINT_LIST_MAX_HEIGHT = 115;
 
 // "Label" and a drag value on a stored field, shown `offset` higher than it is stored.
 template <class Field>
@@ -107,26 +106,20 @@ void position_drag(WrappingRow& row, ControllerCurve& curve, std::size_t index) 
   if (changed) move_point(curve, index, stored_position(static_cast<float>(shown)));
 }
 
-// One row per point in a scroll area. A removal waits until every row is drawn, so the list
-// does not change under the rows.
+// One row per point, in the tab's own scroll area. A removal waits until every row is drawn, so
+// the list does not change under the rows.
 void draw_point_rows(ControllerCurve& curve) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float rows_height =
-      ImGui::GetFrameHeightWithSpacing() * static_cast<float>(curve.points.size()) - style.ItemSpacing.y;
   std::optional<std::size_t> removed;
-  if (ImGui::BeginChild("points", ImVec2(0, std::min(rows_height, POINT_LIST_MAX_HEIGHT)))) {
-    for (std::size_t j = 0; j < curve.points.size(); ++j) {
-      ImGui::PushID(static_cast<int>(j));
-      WrappingRow row;
-      position_drag(row, curve, j);
-      field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
-                 messages::CURVE_POINTS);
-      row.place(button_width(REMOVE_POINT_LABEL));
-      if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
-      ImGui::PopID();
-    }
+  for (std::size_t j = 0; j < curve.points.size(); ++j) {
+    ImGui::PushID(static_cast<int>(j));
+    WrappingRow row;
+    position_drag(row, curve, j);
+    field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
+               messages::CURVE_POINTS);
+    row.place(button_width(REMOVE_POINT_LABEL));
+    if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
+    ImGui::PopID();
   }
-  ImGui::EndChild();
   if (removed) curve.points.erase(curve.points.begin() + static_cast<std::ptrdiff_t>(*removed));
 }
 

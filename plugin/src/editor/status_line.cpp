@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <numbers>
 
+#include "editor/item_log.hpp"
 #include "editor/panels.hpp"
 #include "editor/widgets.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
+
+constexpr float SUMMARY_GAP = 8;  // at least between the status text and the summary
 
 // A three-quarter circle turning once a second.
 void spinner(float radius) {
@@ -25,26 +28,32 @@ void spinner(float radius) {
 
 }  // namespace
 
-std::string status_summary(const Current& session) {
+std::string status_summary(const Current& session, double tempo_value) {
   char tempo[32];
-  std::snprintf(tempo, sizeof tempo, "%.0f", session.tempo);
+  std::snprintf(tempo, sizeof tempo, "%.0f", tempo_value);
   return fill("{} blocks \u00b7 {}/{} bars \u00b7 {} \u00b7 {} BPM",
               static_cast<std::uint64_t>(session.blocks.size()), total_bars(session),
               std::uint64_t{MAX_STORY_BARS}, meter_label(session.settings.meter), std::string(tempo));
 }
 
+// The status text takes what the summary leaves of the row; a longer one ends in "…" and shows
+// whole in its tooltip.
 void draw_status_line(Frame& frame) {
   if (frame.busy) spinner(6.0f);
   const EditorState& state = frame.state;
-  text(frame.fonts, TextSize::Body, state.status_is_error ? ACCENT : TEXT_DIM, state.status);
-
-  const std::string summary = status_summary(frame.work);
+  const std::string summary = status_summary(frame.work, tempo_shown(frame));
   ImGui::PushFont(frame.fonts[TextSize::Help]);
-  const float width = ImGui::CalcTextSize(summary.c_str()).x;
+  const float summary_width = ImGui::CalcTextSize(summary.c_str()).x;
   ImGui::PopFont();
-  ImGui::SameLine(std::max(ImGui::GetWindowContentRegionMax().x - width, ImGui::GetCursorPosX() + 8));
+  const float summary_left = ImGui::GetWindowContentRegionMax().x - summary_width;
+  const float status_room = summary_left - SUMMARY_GAP - ImGui::GetCursorPosX();
+  fitted_text(frame.fonts, TextSize::Body, state.status_is_error ? ACCENT : TEXT_DIM, state.status,
+              std::max(status_room, 0.0f));
+
+  ImGui::SameLine(std::max(summary_left, ImGui::GetCursorPosX() + SUMMARY_GAP));
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1);
   text(frame.fonts, TextSize::Help, TEXT_DIM, summary);
+  log_item(summary);
 }
 
 }  // namespace sorto::editor

@@ -44,6 +44,7 @@ bool text_field(std::string_view label, std::string& value, std::size_t max_scal
   ImGui::PopStyleColor();
   outline_last_item();
   log_item(label);
+  cut_field_tooltip(value);
   ImGui::PopID();
   if (!changed) return false;
   const std::string edited(first_scalars(buffer.data(), max_scalars));

@@ -4,8 +4,10 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editor/item_log.hpp"
 
@@ -69,6 +71,34 @@ void for_each_glyph(std::string_view content, Visit glyph) {
   }
 }
 
+// The longest start of `content` that, ended with "…", measures at most `max_width`; cut only
+// between glyphs.
+template <class Measure>
+std::string fit_with(std::string_view content, float max_width, Measure width_of) {
+  if (width_of(content) <= max_width) return std::string(content);
+  std::vector<std::size_t> ends;
+  for_each_glyph(content, [&](const char*, const char* end) {
+    ends.push_back(static_cast<std::size_t>(end - content.data()));
+  });
+  const auto shortened = [&](std::size_t glyphs) {
+    std::string shown(content.substr(0, glyphs == 0 ? 0 : ends[glyphs - 1]));
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown + "\u2026";
+  };
+  // Widths grow with the glyphs kept: the largest count that fits, by halving.
+  std::size_t low = 0;
+  std::size_t high = ends.size();
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (width_of(shortened(middle)) <= max_width) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return shortened(low);
+}
+
 }  // namespace
 
 float spaced_text_width(const Fonts& fonts, TextSize size, std::string_view content, float spacing) {
@@ -97,11 +127,55 @@ void spaced_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::st
   ImGui::Dummy(ImVec2(spaced_text_width(fonts, size, content, spacing), font_size));
 }
 
-void heading(const Fonts& fonts, std::string_view content) {
+void heading(const Fonts& fonts, std::string_view content, float max_width) {
   std::string upper(content);
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  spaced_text(fonts, TextSize::Heading, TEXT_DIM, upper, HEADING_SPACING);
+  const std::string shown = fit_with(upper, max_width, [&](std::string_view part) {
+    return spaced_text_width(fonts, TextSize::Heading, part, HEADING_SPACING);
+  });
+  spaced_text(fonts, TextSize::Heading, TEXT_DIM, shown, HEADING_SPACING);
+  log_item(upper);
+  cut_text_tooltip(upper, shown);
+}
+
+std::string fit_text(std::string_view content, float max_width, ImFont* font) {
+  if (font == nullptr) font = ImGui::GetFont();
+  const float size = font->FontSize * ImGui::GetIO().FontGlobalScale;
+  return fit_with(content, max_width, [&](std::string_view part) {
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, part.data(), part.data() + part.size()).x;
+  });
+}
+
+void cut_text_tooltip(std::string_view whole, std::string_view shown) {
+  if (shown != whole) item_tooltip(whole);
+}
+
+void fitted_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content,
+                 float max_width) {
+  const std::string shown = fit_text(content, max_width, fonts[size]);
+  text(fonts, size, color, shown);
+  log_item(content);
+  cut_text_tooltip(content, shown);
+}
+
+void cut_field_tooltip(std::string_view value) {
+  if (ImGui::IsItemActive()) return;
+  const float room = ImGui::GetItemRectSize().x - 2 * ImGui::GetStyle().FramePadding.x;
+  if (text_width(value) > room) item_tooltip(value);
+}
+
+void WrappingRow::place(float width) {
+  if (started_) {
+    const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (next + width <= right) {
+      ImGui::SameLine();
+    } else if (indent_ >= 0) {
+      ImGui::SetCursorPosX(indent_);
+    }
+  }
+  started_ = true;
 }
 
 void outline_last_item() {
@@ -112,6 +186,10 @@ void outline_last_item() {
     color = OUTLINE_ACTIVE;
   }
   ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), color, 3.0f, 0, 1.0f);
+}
+
+float check_box_width(std::string_view label) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + text_width(label);
 }
 
 float button_width(std::string_view label) {
@@ -164,13 +242,8 @@ bool selectable_label(std::string_view label, bool selected, std::uint32_t color
   return pressed;
 }
 
-void WrappingRow::place(float width) {
-  if (started_) {
-    const float next = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    if (next + width <= right) ImGui::SameLine();
-  }
-  started_ = true;
+void close_on_escape() {
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
 }
 
 void item_tooltip(std::string_view content) {

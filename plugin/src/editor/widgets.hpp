@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "editor/style.hpp"
 
+struct ImFont;
 struct ImVec2;
 
 namespace sorto::editor {
@@ -27,12 +30,42 @@ void help_text(const Fonts& fonts, std::string_view content, TextSize size = Tex
 float spaced_text_width(const Fonts& fonts, TextSize size, std::string_view content, float spacing);
 void spaced_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content,
                  float spacing);
-// A section heading: upper case, 11 points, letter spacing 1.2, TEXT_DIM.
-void heading(const Fonts& fonts, std::string_view content);
+// A section heading: upper case, 11 points, letter spacing 1.2, TEXT_DIM; logged under its
+// upper-case text, and fitted to `max_width` like fitted_text.
+void heading(const Fonts& fonts, std::string_view content, float max_width = FLT_MAX);
+
+// Text that must fit a width: `content` cut at a glyph and ended with "…" so that it takes at
+// most `max_width` at `font` (the current font when null); unchanged when it fits.
+std::string fit_text(std::string_view content, float max_width, ImFont* font = nullptr);
+// A fitted text at a size and colour on the current line, logged under its whole text; where it
+// had to be cut, the whole text shows as its tooltip.
+void fitted_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content,
+                 float max_width);
+// The whole text as the last item's tooltip when what it shows was cut.
+void cut_text_tooltip(std::string_view whole, std::string_view shown);
+
+// For a text field just drawn: its whole text as tooltip while it is not being edited and is
+// too long for the field.
+void cut_field_tooltip(std::string_view value);
+
+// Lays a row's items left to right and starts a new line, at `indent` (a cursor x of the
+// window; the line's start when negative), where the next item would pass the right edge.
+class WrappingRow {
+ public:
+  explicit WrappingRow(float indent = -1) : indent_(indent) {}
+  // Call before each item with the width it takes.
+  void place(float width);
+
+ private:
+  float indent_;
+  bool started_ = false;
+};
 
 // The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
 void outline_last_item();
 
+// The width a check box with this label takes.
+float check_box_width(std::string_view label);
 // The width a button with this label takes (its text and the padding beside it).
 float button_width(std::string_view label);
 // A push button; `fill` colours its background (ACCENT for the primary actions). False while
@@ -43,19 +76,10 @@ bool button(std::string_view label, bool enabled = true, std::optional<std::uint
 bool toggle(std::string_view label, bool on);
 // A frameless label that can be clicked; highlighted while selected.
 bool selectable_label(std::string_view label, bool selected, std::uint32_t color);
+// Inside a popup (a menu, a box's list): Escape closes it.
+void close_on_escape();
 // A tooltip for the last item when the pointer rests on it (also when it is disabled).
 void item_tooltip(std::string_view content);
-
-// Lays a row's items left to right and starts a new line where the next item would pass the
-// right edge of the window's content.
-class WrappingRow {
- public:
-  // Call before drawing an item `width` points wide.
-  void place(float width);
-
- private:
-  bool started_ = false;
-};
 
 // The toolkit's string arguments need terminated text.
 struct TerminatedText {

@@ -5,7 +5,11 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
+
+#include "sorto/harmony.hpp"
+#include "sorto/performance.hpp"
 
 namespace sorto::editor::testing {
 
@@ -24,10 +28,29 @@ Current unchanging_demo() {
   return session;
 }
 
-EditorDriver::EditorDriver(float width, float height)
-    : link_(std::make_shared<SessionLink>()), width_(width), height_(height) {
-  editor_ = std::make_unique<Editor>(link_, host_, 1.0f);
+EditorDriver::EditorDriver(float width, float height, float scale)
+    : link_(std::make_shared<SessionLink>()), width_(width), height_(height), scale_(scale) {
+  editor_ = std::make_unique<Editor>(link_, host_, scale);
   EXPECT_TRUE(engine_.prepare_player(48000).ok());
+}
+
+Current crowded_demo() {
+  Current session = refreshed_demo();
+  session.motifs.front().name = std::string(LONG_MOTIF_NAME);
+  PerformanceSettings& performance = session.performance;
+  performance.mode = RoleMode::CallResponse;
+  for (VoiceProfile& voice : performance.voices) {
+    voice.name = std::string(LONG_VOICE_NAME);
+    voice.controller.enabled = true;
+    curve_shape(voice.controller, CurveShape::Pulse);
+  }
+  performance.voices[1].channel = 1;
+  session.harmony =
+      default_progression(session.settings.root, session.settings.scale, session.settings.meter);
+  session.settings.scale = Scale::Pentatonic;
+  session.follow_host = true;
+  refresh_blocks(session);
+  return session;
 }
 
 void EditorDriver::use_file_operations(std::vector<DialogOutcome> answers) {
@@ -47,9 +70,11 @@ void EditorDriver::finish_operation() {
 
 void EditorDriver::install(Current session) { ASSERT_TRUE(link_->commit_restored(std::move(session)).ok()); }
 
-FrameOutput EditorDriver::frame() {
-  now_ += 0.05;
-  return editor_->frame(width_, height_, now_);
+FrameOutput EditorDriver::frame() { return frame_after(0.05); }
+
+FrameOutput EditorDriver::frame_after(double seconds) {
+  now_ += seconds;
+  return editor_->frame(width_ * scale_, height_ * scale_, now_);
 }
 
 std::pair<float, float> EditorDriver::centre_of(std::string_view label, std::size_t n) const {
@@ -133,11 +158,11 @@ Picture EditorDriver::picture() {
   return result;
 }
 
-void EditorDriver::play_audio(int blocks) {
+void EditorDriver::play_audio(int blocks, std::optional<double> host_tempo) {
   EventBatch batch;
   for (int b = 0; b < blocks; ++b) {
     begin_block(*link_, engine_);
-    const BlockSettings settings = block_settings(*link_, std::nullopt);
+    const BlockSettings settings = block_settings(*link_, host_tempo);
     for (int i = 0; i < 512; ++i) engine_.audio_step(settings.tempo, settings.midi_output, batch);
     end_block(*link_, engine_);
   }

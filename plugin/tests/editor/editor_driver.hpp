@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ namespace sorto::editor::testing {
 Current refreshed_demo();
 // The demo with its motif cut to one fully locked note: no take and no seed changes an option.
 Current unchanging_demo();
+
+// 60 and 48 characters: the longest names a motif and a voice may have.
+inline constexpr std::string_view LONG_MOTIF_NAME =
+    "Opening theme of the second movement, strings and horns 1234";
+inline constexpr std::string_view LONG_VOICE_NAME = "Warm analogue pad with a slow filter sweep, left";
+// The demo with the longest names and texts: its motif named LONG_MOTIF_NAME, two answering
+// roles named LONG_VOICE_NAME with curves, a chord progression, the minor pentatonic scale and
+// the host's tempo followed.
+Current crowded_demo();
 
 // Counts the editor's announcements of a changed session.
 class RecordingHost : public EditorHost {
@@ -47,7 +57,8 @@ class ScriptedDialogs : public FileDialogs {
 // input found by the labels of the last frame, and an audio thread played by hand.
 class EditorDriver {
  public:
-  explicit EditorDriver(float width = 1100, float height = 850);
+  // A window of width × height points at `scale` pixels per point.
+  explicit EditorDriver(float width = 1100, float height = 850, float scale = 1);
 
   SessionLink& link() { return *link_; }
   Editor& editor() { return *editor_; }
@@ -65,6 +76,8 @@ class EditorDriver {
   void install(Current session);
 
   FrameOutput frame();
+  // A frame `seconds` after the last one (frame() lets 50 ms pass).
+  FrameOutput frame_after(double seconds);
   // The item's centre, after a frame that drew it; fails the test when it is missing.
   std::pair<float, float> centre_of(std::string_view label, std::size_t n = 0) const;
   bool enabled(std::string_view label, std::size_t n = 0) const;
@@ -84,8 +97,9 @@ class EditorDriver {
   // One more frame, painted without GL.
   Picture picture();
 
-  // The audio thread: `blocks` blocks of 512 samples at 48 kHz.
-  void play_audio(int blocks = 1);
+  // The audio thread: `blocks` blocks of 512 samples at 48 kHz, with the tempo the host's
+  // transport reports, if any.
+  void play_audio(int blocks = 1, std::optional<double> host_tempo = std::nullopt);
 
  private:
   std::shared_ptr<SessionLink> link_;
@@ -94,6 +108,7 @@ class EditorDriver {
   PlaybackEngine engine_;
   float width_;
   float height_;
+  float scale_;
   double now_ = 0;
 };
 

@@ -346,35 +346,131 @@ TEST(EditorFrame, AnIdleFrameDrawsTheSamePicture) {
   EXPECT_NE(driver.frame().draw_hash, first);
 }
 
-// The transport stays whole down to the narrowest window: the subtitle gives way first, then
-// the drag handle's label; a window wide enough shows them again.
-TEST(EditorFrame, TheHeaderKeepsTheTransportWholeInANarrowWindow) {
+// The header keeps every control whole and labelled down to the narrowest window: the subtitle
+// gives way first, then the transport moves to a second row of a taller top bar.
+TEST(EditorFrame, TheHeaderKeepsEveryControlWholeInANarrowWindow) {
   struct Case {
     float width;
     bool subtitle;
-    bool handle_label;
+    bool second_row;
   };
-  for (const Case c : {Case{1100, true, true}, Case{1000, false, true}, Case{900, false, false}}) {
+  for (const Case c : {Case{1100, true, false}, Case{1000, false, false}, Case{900, true, true}}) {
     SCOPED_TRACE(c.width);
     EditorDriver driver(c.width, 640);
     driver.install(demo());
     driver.frame();
-    driver.frame();  // laid out with the width the controls took in the first frame
+    const auto host = driver.items().find("Host");
+    ASSERT_TRUE(host);
     for (const std::string_view label : {"Play", "Loop", "Undo", "Redo", "Export MIDI\u2026", "Drag MIDI"}) {
       const auto item = driver.items().find(label);
       ASSERT_TRUE(item) << label;
       EXPECT_LE(item->box.right, c.width) << label;
+      EXPECT_EQ(item->box.top > host->box.bottom, c.second_row) << label;
+      if (!c.second_row) {
+        EXPECT_GT(item->box.left, host->box.right) << label;
+      }
     }
-    const auto play = driver.items().find("Play");
-    const auto tempo_end = driver.items().find("Host");
-    ASSERT_TRUE(tempo_end);
-    EXPECT_GT(play->box.left, tempo_end->box.right);
-    const auto handle = driver.items().find("Drag MIDI");
-    EXPECT_EQ(handle->box.width() > 40, c.handle_label);
-    // The subtitle's room shows in where the key box starts.
-    const auto key = driver.items().find("Key");
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->box.left > 150, c.subtitle) << key->box.left;
+    EXPECT_GT(driver.items().find("Drag MIDI")->box.width(), 60);  // grip and label
+    EXPECT_EQ(driver.has("MOTIF STORYBOARD"), c.subtitle);
+    // The panels start below the header.
+    EXPECT_GT(driver.items().find("MOTIFS")->box.top, driver.items().find("Drag MIDI")->box.bottom);
+  }
+}
+
+TEST(EditorFrame, EscapeClosesMenusListsAndTheTrackChooser) {
+  EditorDriver driver;
+  driver.install(demo());
+  driver.frame();
+  driver.click("Add block");
+  ASSERT_TRUE(driver.has("Add block/Statement"));
+  driver.key(Key::Escape);
+  EXPECT_FALSE(driver.has("Add block/Statement"));
+  EXPECT_EQ(driver.committed().blocks.size(), demo().blocks.size());
+  driver.click("Scale");
+  ASSERT_TRUE(driver.has("Scale/Major"));
+  driver.key(Key::Escape);
+  EXPECT_FALSE(driver.has("Scale/Major"));
+
+  MidiTrack track;
+  track.notes = {Note{0, 960, 60}};
+  track.length = 3840;
+  track.name = "Lead";
+  MidiTrack other = track;
+  other.name = "Bass";
+  driver.link().push_job_result(Imported{MidiFile{120.0, std::nullopt, {track, other}}},
+                                driver.link().session_revision());
+  driver.frame();
+  ASSERT_TRUE(driver.has("Use track"));
+  EXPECT_EQ(driver.state().status, "Choose the MIDI track to import.");
+  driver.key(Key::Escape);
+  EXPECT_FALSE(driver.state().pending_import.has_value());
+  EXPECT_FALSE(driver.has("Use track"));
+  EXPECT_EQ(driver.state().status, "Canceled.");
+}
+
+// "Switches at the next bar line." stands until the switch happens, or until Stop drops it.
+TEST(EditorFrame, TheBarLineAnnouncementGivesWayWhenTheSwitchHappens) {
+  for (const bool stop_first : {false, true}) {
+    SCOPED_TRACE(stop_first);
+    EditorDriver driver;
+    driver.install(demo());
+    driver.frame();
+    driver.click("Play");
+    driver.play_audio(2);
+    driver.click("Audition", 1);
+    ASSERT_EQ(driver.state().status, "Switches at the next bar line.");
+    if (stop_first) {
+      driver.click("Stop");
+    } else {
+      for (int i = 0; i < 400 && driver.state().deferred_audition; ++i) {
+        driver.play_audio(1);
+        driver.frame();
+      }
+      ASSERT_FALSE(driver.state().deferred_audition.has_value());
+    }
+    EXPECT_EQ(driver.state().status, "");
+  }
+}
+
+// While playing, a frame whose playheads have not reached the next pixel draws the same picture,
+// and the next frame is asked for when the playhead will have moved a pixel: not sooner than
+// the active pace, not later than the idle one.
+TEST(EditorFrame, PlayingRedrawsAsThePlayheadMovesByPixels) {
+  EditorDriver driver;
+  driver.install(demo());
+  driver.frame();
+  driver.key(Key::Space);
+  driver.play_audio(1);
+  std::uint64_t hash = driver.frame().draw_hash;
+  int changes = 0;
+  constexpr int FRAMES = 60;
+  for (int i = 0; i < FRAMES; ++i) {
+    driver.play_audio(1);  // about 24 ticks at 140 BPM: half a pixel of the storyboard roll
+    const std::uint64_t next = driver.frame().draw_hash;
+    changes += next != hash ? 1 : 0;
+    hash = next;
+  }
+  EXPECT_GT(changes, 0);
+  EXPECT_LT(changes, FRAMES * 2 / 3);
+
+  struct Case {
+    double tempo;
+    double low_ms, high_ms;
+  };
+  // The demo's 8 bars over the roll of a 1100-point window: about 55 ticks a pixel.
+  for (const Case c : {Case{140, FRAME_MS_ACTIVE, FRAME_MS_ACTIVE}, Case{40, 80, 100}, Case{30, 105, 135}}) {
+    SCOPED_TRACE(c.tempo);
+    EditorDriver slow;
+    Current session = demo();
+    session.tempo = c.tempo;
+    slow.install(session);
+    slow.frame();
+    slow.key(Key::Space);
+    slow.play_audio(1);
+    slow.frame();
+    const double next = slow.frame().next_frame_ms;
+    EXPECT_GE(next, c.low_ms);
+    EXPECT_LE(next, c.high_ms);
   }
 }
 

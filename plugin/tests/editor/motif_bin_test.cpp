@@ -227,7 +227,7 @@ TEST(MotifInspector, BuildFromThisMotifUsesTheChosenTemplate) {
   driver.frame();
   select_first_motif(driver);
   driver.click("template");
-  driver.click("Question and answer, twice");
+  driver.click("template/Question and answer, twice");
   driver.click("Build from this motif");
   const Current after = driver.committed();
   const std::vector<Role> roles = template_roles(Template::QuestionAndAnswer);

@@ -5,6 +5,7 @@
 
 #include "editor/panels.hpp"
 #include "editor_driver.hpp"
+#include "sorto/plugin/parameters.hpp"
 #include "sorto/story.hpp"
 
 using sorto::editor::testing::EditorDriver;
@@ -13,8 +14,10 @@ namespace {
 
 constexpr float WIDTH = 1100;
 constexpr float HEIGHT = 850;
+constexpr auto MIN_WIDTH = static_cast<float>(sorto::MIN_EDITOR_WIDTH);
+constexpr auto MIN_HEIGHT = static_cast<float>(sorto::MIN_EDITOR_HEIGHT);
 
-bool save(EditorDriver& driver, const std::string& folder, const char* name) {
+bool save(EditorDriver& driver, const std::string& folder, const std::string& name) {
   const std::string path = folder + "/" + name + ".png";
   if (!write_png(driver.picture(), path)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -47,6 +50,29 @@ void scroll_bottom_panel(EditorDriver& driver, float notches) {
   driver.editor().push(sorto::editor::InputEvent::pointer(WIDTH / 2, top + 40));
   driver.editor().push(sorto::editor::InputEvent::wheel(0, notches));
   driver.frame();
+}
+
+// The crowded demo (the longest names) in the smallest window, at scales 1 and 2.
+bool smallest_window(const std::string& folder) {
+  bool ok = true;
+  for (const float scale : {1.0f, 2.0f}) {
+    const std::string prefix = scale == 1.0f ? "smallest-" : "smallest-scale-2-";
+    EditorDriver driver(MIN_WIDTH, MIN_HEIGHT, scale);
+    driver.frame();
+    ok = ok && save(driver, folder, prefix + "welcome");
+    driver.install(sorto::editor::testing::crowded_demo());
+    driver.frame();
+    ok = ok && save(driver, folder, prefix + "storyboard");
+    driver.click("GENERATION");
+    ok = ok && save(driver, folder, prefix + "generation");
+    driver.click("HARMONY");
+    ok = ok && save(driver, folder, prefix + "harmony");
+    driver.click("SOUND ROLES");
+    ok = ok && save(driver, folder, prefix + "sound-roles");
+    driver.click("motif card");
+    ok = ok && save(driver, folder, prefix + "motif");
+  }
+  return ok;
 }
 
 }  // namespace
@@ -99,5 +125,6 @@ int main(int argc, char** argv) {
   ok = ok && save(driver, folder, "sound-roles-answer");
   driver.click("File paths");
   ok = ok && save(driver, folder, "file-paths");
+  ok = ok && smallest_window(folder);
   return ok ? 0 : 1;
 }

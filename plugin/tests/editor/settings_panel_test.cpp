@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -21,6 +22,12 @@ Settings changed_settings(const std::function<void(Settings&)>& change) {
   Settings settings = default_session().settings;
   change(settings);
   return settings;
+}
+
+Current refreshed_demo_with_tempo(double tempo) {
+  Current session = testing::refreshed_demo();
+  session.tempo = tempo;
+  return session;
 }
 
 // An editor on `session` with the bottom panel on `tab`.
@@ -112,6 +119,36 @@ TEST(SessionControls, HostFreezesTheTempoUntilUnticked) {
   EXPECT_TRUE(driver.has("Tempo: 120.0 BPM"));
   driver.drag(x, y, x + 40, y);
   EXPECT_GT(driver.committed().tempo, 120);
+}
+
+// With "Host" ticked the field and the status line's summary show the tempo that plays: the
+// host's when it reports one; the stored tempo otherwise and once "Host" is unticked.
+TEST(SessionControls, FollowingTheHostShowsTheHostsTempo) {
+  EditorDriver driver;
+  Current session = refreshed_demo_with_tempo(140);
+  session.follow_host = true;
+  open(driver, session);
+  const auto summary_ends_with = [&](std::string_view bpm) {
+    const auto& items = driver.items().items();
+    return std::any_of(items.begin(), items.end(), [&](const ItemLog::Item& item) {
+      return item.label.find("blocks \u00b7") != std::string::npos && item.label.ends_with(bpm);
+    });
+  };
+
+  driver.play_audio(1, std::nullopt);
+  driver.frame();
+  EXPECT_TRUE(driver.has("Tempo: 140.0 BPM"));
+  EXPECT_TRUE(summary_ends_with(" 140 BPM"));
+
+  driver.play_audio(1, 120.0);
+  driver.frame();
+  EXPECT_TRUE(driver.has("Tempo: 120.0 BPM"));
+  EXPECT_TRUE(summary_ends_with(" 120 BPM"));
+  EXPECT_EQ(driver.committed().tempo, 140);
+
+  driver.click("Host");
+  EXPECT_TRUE(driver.has("Tempo: 140.0 BPM"));
+  EXPECT_TRUE(summary_ends_with(" 140 BPM"));
 }
 
 TEST(GenerationTab, ChoicesWriteTheirFields) {

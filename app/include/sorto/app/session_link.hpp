@@ -99,12 +99,15 @@ class SessionLink {
 
   // Audio thread: what the editor shows and what its audition compiles follow.
   void publish_effective_tempo(double tempo) { effective_tempo_.store(tempo, std::memory_order_relaxed); }
+  // Whether the host's transport reported a tempo in the last block.
+  void publish_host_tempo_known(bool known) { host_tempo_known_.store(known, std::memory_order_relaxed); }
   // A clip popped from the mailbox is playing: no switch waits for it any more.
   void publish_switch_installed() { switch_pending_.store(false, std::memory_order_relaxed); }
   void publish_player_state(bool switch_pending, bool playing, double playhead);
 
   // Read by the editor: what the audio thread (or the editor's own last request) published.
   double effective_tempo() const { return effective_tempo_.load(std::memory_order_relaxed); }
+  bool host_tempo_known() const { return host_tempo_known_.load(std::memory_order_relaxed); }
   double playhead() const { return playhead_.load(std::memory_order_relaxed); }
   bool switch_pending() const { return switch_pending_.load(std::memory_order_relaxed); }
   bool playing() const { return playing_.load(std::memory_order_relaxed); }
@@ -136,6 +139,7 @@ class SessionLink {
   // Written by the audio thread at every block; the editor's requests and stop_audition clear
   // switch_pending and playing so that the editor sees its own request at once.
   std::atomic<double> effective_tempo_{std::numeric_limits<double>::quiet_NaN()};
+  std::atomic<bool> host_tempo_known_{false};
   std::atomic<double> playhead_{0.0};
   std::atomic<bool> switch_pending_{false};
   std::atomic<bool> playing_{false};
