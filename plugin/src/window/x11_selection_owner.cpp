@@ -63,9 +63,8 @@ X11SelectionOwner::X11SelectionOwner(xcb_connection_t* connection, std::uint32_t
 
 X11SelectionOwner::~X11SelectionOwner() {
   const std::uint64_t one = 1;
-  if (write(stop_fd_, &one, sizeof one) != sizeof one) {
-    // An eventfd's counter only fails to take a write when full, and then the thread wakes anyway.
-  }
+  // Fails only with the counter full, which wakes the thread just the same.
+  [[maybe_unused]] const ssize_t written = write(stop_fd_, &one, sizeof one);
   thread_.join();
   close(stop_fd_);
   xcb_disconnect(connection_);  // the window, and our ownership with it, end with the connection
