@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang clang-format libclang-rt-dev python3-mido
   # The editor: the toolkit (with its OpenGL 3 renderer source), its font, X11 and GL.
-  libimgui-dev libstb-dev fonts-dejavu-core libx11-dev libgl-dev
+  libimgui-dev libstb-dev fonts-dejavu-core libx11-dev libxcb1-dev libgl-dev
   # The window tests: a virtual X server with Mesa's software GL, and synthetic input.
   xvfb xauth libxtst-dev libglx-mesa0 libgl1-mesa-dri
   # A drop target of another toolkit for the drag tests: GTK 3 from Python.

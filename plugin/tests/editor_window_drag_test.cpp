@@ -1,18 +1,22 @@
-// Dragging MIDI out of the editor's real X11 window onto a drop target of ours in another
-// process, with real pointer and key events: the target reads the file the drag names, and
-// however the drag ends, nobody keeps the pointer and the editor still takes clicks.
+// Dragging MIDI out of the editor's real X11 window onto drop targets, with real pointer and key
+// events: ours in another process or in the host's own, and a GTK window. The target reads the
+// file the drag names, and however the drag ends, nobody keeps the pointer and the editor still
+// takes clicks.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "editor_window_driver.hpp"
 #include "sorto/testing/support.hpp"
+#include "xdnd_target_window.hpp"
 
 namespace sorto {
 namespace {
@@ -21,6 +25,7 @@ using testing::find_demo_button;
 using testing::HostWindow;
 using testing::PluginUnderTest;
 using testing::run_main_loop;
+using testing::XdndTargetWindow;
 
 constexpr int SETTLE_MS = 600;
 constexpr int STEP_MS = 250;  // for a frame, a file write or an answer on software GL
@@ -32,6 +37,16 @@ constexpr int UNDO_Y = 20;
 // The drop target's window, right of the host's.
 constexpr int TARGET_LEFT = 1200;
 constexpr int TARGET_TOP = 100;
+
+// Whether a thread of the process is the one that answers for a drag's selection, by its name.
+bool selection_thread_runs() {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "sorto-xdnd") return true;
+  }
+  return false;
+}
 
 // The drop target program, running until the drag ends for it.
 class DropTarget {
@@ -85,7 +100,7 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
     runtime_.reset();
   }
 
-  void run(int milliseconds = STEP_MS) { run_main_loop({&sorto_}, {&window_}, milliseconds); }
+  void run(int milliseconds = STEP_MS) { run_main_loop({&sorto_}, {&window_}, milliseconds, host_work_); }
 
   // Presses on "Drag MIDI", moves past the start distance and then over the drop target.
   void drag_to_the_target() {
@@ -101,12 +116,14 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
     run();
   }
 
-  // Nobody holds the pointer, and a click on "Undo" reaches the editor: the demo goes.
+  // Nobody holds the pointer, a click on "Undo" reaches the editor (the demo goes) and the
+  // drag's thread has ended.
   void expect_free_and_usable() {
     EXPECT_TRUE(window_.pointer_is_free());
     window_.click(UNDO_X, UNDO_Y);
     run(SETTLE_MS);
     EXPECT_TRUE(find_demo_button(window_.capture())) << "the click after the drag did not undo";
+    EXPECT_FALSE(selection_thread_runs()) << "the drag ended and its thread still runs";
   }
 
   // What `sorto demo` exports for the story of the demo.
@@ -119,6 +136,7 @@ class DragOutOfTheWindow : public sorto::testing::TempDirTest {
   }
 
   std::optional<sorto::testing::ScopedEnvironment> runtime_;
+  std::function<void()> host_work_;  // on the host's main thread, between the plug-in's turns
   HostWindow window_{1100, 850};
   PluginUnderTest sorto_{*testing::sorto_entry(SORTO_CLAP_PATH)};
 };
@@ -135,6 +153,35 @@ TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExportsAlsoThroughAProxy
     EXPECT_EQ(target.exit_status(), 0) << "the drop target did not get the exported story";
   }
   expect_free_and_usable();
+}
+
+// A target in the host's own process, as a host's own window is, waits on the host's main thread
+// for the data, at every position and at the drop: the editor's thread cannot answer then.
+TEST_F(DragOutOfTheWindow, ATargetInTheHostsProcessBlockingItsMainThreadGetsTheStory) {
+  XdndTargetWindow target(demo_story(), TARGET_LEFT, TARGET_TOP, XdndTargetWindow::Mode::ReadWhileDragging);
+  ASSERT_TRUE(target.ok());
+  host_work_ = [&target] { target.pump(); };
+  drag_to_the_target();
+  EXPECT_TRUE(selection_thread_runs());
+  window_.release();
+  run(2 * STEP_MS);
+  host_work_ = nullptr;
+  EXPECT_EQ(target.outcome(), XdndTargetWindow::Outcome::Matched)
+      << "the target did not get the exported story";
+  expect_free_and_usable();
+}
+
+// The thread that answers for the selection ends with the editor, mid-drag.
+TEST_F(DragOutOfTheWindow, ClosingTheEditorEndsTheDragsThread) {
+  XdndTargetWindow target(demo_story(), TARGET_LEFT, TARGET_TOP, XdndTargetWindow::Mode::Accept);
+  ASSERT_TRUE(target.ok());
+  host_work_ = [&target] { target.pump(); };
+  drag_to_the_target();
+  ASSERT_TRUE(selection_thread_runs());
+  sorto_.close_editor();
+  EXPECT_FALSE(selection_thread_runs());
+  EXPECT_TRUE(window_.pointer_is_free());
+  window_.release();
 }
 
 // Another toolkit's drag and drop, not ours, takes the file as well: a GTK 3 window.

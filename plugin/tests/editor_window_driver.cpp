@@ -40,7 +40,7 @@ bool PluginUnderTest::open_editor(HostWindow& window) {
 }
 
 void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vector<HostWindow*>& windows,
-                   int milliseconds) {
+                   int milliseconds, const std::function<void()>& each_round) {
   struct Due {
     PluginUnderTest* plugin;
     clap::Id timer;
@@ -89,6 +89,7 @@ void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vect
     }
     std::erase_if(due, [](const Due& d) { return d.plugin->host.timers.count(d.timer) == 0; });
     for (HostWindow* window : windows) window->pump();
+    if (each_round) each_round();
   }
 }
 

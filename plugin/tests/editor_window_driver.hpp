@@ -3,6 +3,7 @@
 // Drives Sorto.clap's editor as a host's main thread does: the gui extension, the host's
 // timers and watched fds, a real X11 parent window, and pixel probes on what it paints.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,8 +35,8 @@ struct PluginUnderTest {
 };
 
 // Runs the host's main loop for `milliseconds`: every plug-in's timers when due, their fds when
-// readable, and the host windows' own events.
+// readable, and the host windows' own events; then `each_round`, the host's other work.
 void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vector<HostWindow*>& windows,
-                   int milliseconds);
+                   int milliseconds, const std::function<void()>& each_round = {});
 
 }  // namespace sorto::testing

@@ -1,11 +1,10 @@
 #include "window/x11_drag_source.hpp"
 
-#include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <array>
+#include <utility>
 
 #include "window/file_uri.hpp"
 
@@ -72,13 +71,14 @@ bool X11DragSource::start(const std::string& path, Time time) {
     XFlush(display_);
     return false;
   }
+  owner_ = own_selection(path, time);
+  if (owner_ == nullptr) {
+    XUngrabPointer(display_, time);
+    XFlush(display_);
+    return false;
+  }
   // Escape cancels: the keys come to us while the drag lasts (a refusal leaves Escape unheard).
   XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, time);
-  XSetSelectionOwner(display_, atoms_.selection, window_, time);
-  const std::array<Atom, 4> types = {atoms_.uri_list, atoms_.plain_utf8, atoms_.plain, atoms_.utf8_string};
-  XChangeProperty(display_, window_, atoms_.type_list, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
-  path_ = path;
   stage_ = Stage::Dragging;
   target_.reset();
   status_pending_ = position_pending_ = accepted_ = false;
@@ -87,6 +87,23 @@ bool X11DragSource::start(const std::string& path, Time time) {
   move_to(x_root, y_root, time);
   XFlush(display_);
   return true;
+}
+
+std::unique_ptr<X11SelectionOwner> X11DragSource::own_selection(const std::string& path, Time time) {
+  X11SelectionOwner::Request request;
+  request.display_name = DisplayString(display_);
+  request.root = static_cast<std::uint32_t>(root_);
+  request.selection = static_cast<std::uint32_t>(atoms_.selection);
+  request.time = static_cast<std::uint32_t>(time);
+  request.relay_to = static_cast<std::uint32_t>(window_);
+  request.targets = static_cast<std::uint32_t>(atoms_.targets);
+  request.type_list = static_cast<std::uint32_t>(atoms_.type_list);
+  // The enter message names the first three; the type list all of them.
+  for (const Atom type : {atoms_.uri_list, atoms_.plain_utf8, atoms_.plain, atoms_.utf8_string}) {
+    request.offers.push_back(
+        {static_cast<std::uint32_t>(type), type == atoms_.uri_list ? file_uri(path) + "\r\n" : path});
+  }
+  return X11SelectionOwner::start(std::move(request));
 }
 
 std::optional<Window> X11DragSource::window_property(Window window, Atom property) {
@@ -145,7 +162,7 @@ void X11DragSource::send(Atom type, long l1, long l2, long l3, long l4) {
   event.xclient.window = target_->window;
   event.xclient.message_type = type;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(window_);
+  event.xclient.data.l[0] = static_cast<long>(owner_->window());
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
@@ -202,6 +219,7 @@ void X11DragSource::drop() {
 
 void X11DragSource::finish() {
   stage_ = Stage::Idle;
+  owner_.reset();
   target_.reset();
   status_pending_ = position_pending_ = accepted_ = false;
 }
@@ -253,45 +271,7 @@ void X11DragSource::status(const XClientMessageEvent& message) {
   XFlush(display_);
 }
 
-void X11DragSource::answer(const XSelectionRequestEvent& request) {
-  XEvent reply{};
-  reply.xselection.type = SelectionNotify;
-  reply.xselection.display = display_;
-  reply.xselection.requestor = request.requestor;
-  reply.xselection.selection = request.selection;
-  reply.xselection.target = request.target;
-  reply.xselection.time = request.time;
-  // Clients of old name no property: the target's name serves.
-  const Atom property = request.property != 0 ? request.property : request.target;
-  reply.xselection.property = property;
-  const std::string uri_list = file_uri(path_) + "\r\n";
-  const auto put_text = [&](const std::string& text) {
-    XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  };
-  if (request.target == atoms_.targets) {
-    const std::array<Atom, 5> targets = {atoms_.targets, atoms_.uri_list, atoms_.plain_utf8, atoms_.plain,
-                                         atoms_.utf8_string};
-    XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
-  } else if (request.target == atoms_.uri_list) {
-    put_text(uri_list);
-  } else if (request.target == atoms_.plain || request.target == atoms_.plain_utf8 ||
-             request.target == atoms_.utf8_string) {
-    put_text(path_);
-  } else {
-    reply.xselection.property = 0;  // a type we do not offer
-  }
-  XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-  XFlush(display_);
-}
-
 X11DragSource::Step X11DragSource::handle(const XEvent& event) {
-  if (event.type == SelectionRequest) {
-    if (event.xselectionrequest.selection != atoms_.selection || path_.empty()) return {};
-    answer(event.xselectionrequest);
-    return Step{true, std::nullopt};
-  }
   if (event.type == ClientMessage && event.xclient.window == window_) {
     if (event.xclient.message_type == atoms_.status) {
       status(event.xclient);

@@ -3,17 +3,23 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "window/x11_selection_owner.hpp"
 
 namespace sorto::window {
 
 // The drag of one file out of our window to another X client, by the XDND protocol (version 5,
 // or the target's when older): the pointer is grabbed on our window, the target is the XdndAware
 // window under the pointer found by walking down from the root (through its XdndProxy), and the
-// file is offered as text/uri-list and as plain text through the XdndSelection. The shell feeds
-// it every event while a drag lives; all calls come inside the shell's X11ErrorScope, so windows
-// that vanish mid-drag only make requests fail.
+// file is offered as text/uri-list and as plain text through the XdndSelection. A thread of its
+// own owns the selection and answers the target, which may block our thread, the host's main
+// thread, while it waits for the data (a target in the host's own process does); the messages
+// name that thread's window as the source. The shell feeds it every event while a drag lives;
+// all calls come inside the shell's X11ErrorScope, so windows that vanish mid-drag only make
+// requests fail.
 class X11DragSource {
  public:
   X11DragSource(Display* display, Window window);
@@ -48,6 +54,7 @@ class X11DragSource {
     int version = 0;
   };
 
+  std::unique_ptr<X11SelectionOwner> own_selection(const std::string& path, Time time);
   std::optional<Target> target_at(int x_root, int y_root);
   std::optional<int> aware_version(Window window);
   std::optional<Window> window_property(Window window, Atom property);
@@ -60,7 +67,6 @@ class X11DragSource {
   void ungrab();
   void drop();
   void finish();
-  void answer(const XSelectionRequestEvent& request);
   void status(const XClientMessageEvent& message);
 
   Display* display_;
@@ -73,7 +79,7 @@ class X11DragSource {
   } atoms_{};
 
   Stage stage_ = Stage::Idle;
-  std::string path_;
+  std::unique_ptr<X11SelectionOwner> owner_;  // while a drag or its drop lasts
   std::optional<Target> target_;
   bool status_pending_ = false;  // one XdndPosition at a time
   bool position_pending_ = false;
