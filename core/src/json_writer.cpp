@@ -4,44 +4,66 @@
 
 namespace sorto {
 
+namespace {
+
+// The escape of a byte that needs one: two characters, or six for \u00XX.
+char short_escape(unsigned char byte) {
+  switch (byte) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return '\0';
+  }
+}
+
+std::size_t escaped_size(unsigned char byte) {
+  if (byte == '"' || byte == '\\') return 2;
+  if (byte >= 0x20) return 1;
+  return short_escape(byte) != '\0' ? 2 : 6;
+}
+
+}  // namespace
+
+// Sized first and then written in place: documents hold long strings (a session inside the
+// state envelope) and many short keys, and both are cheaper without appending piece by piece.
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
-  out += '"';
+  std::size_t size = 2;
+  for (const char c : text) size += escaped_size(static_cast<unsigned char>(c));
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  char* next = out.data() + at;
+  *next++ = '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += HEX[byte >> 4];
-          out += HEX[byte & 0x0F];
-        } else {
-          out += c;
-        }
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+      *next++ = c;
+      continue;
+    }
+    *next++ = '\\';
+    if (const char escape = short_escape(byte); escape != '\0') {
+      *next++ = escape;
+    } else {
+      *next++ = 'u';
+      *next++ = '0';
+      *next++ = '0';
+      *next++ = HEX[byte >> 4];
+      *next++ = HEX[byte & 0x0F];
     }
   }
-  out += '"';
+  *next = '"';
 }
 
 // The fewest significant digits that read back to the same double: in plain decimals with at

@@ -26,6 +26,26 @@ std::span<const Note> in_onset_order(const Phrase& phrase, std::vector<Note>& so
   return sorted_copy;
 }
 
+bool onsets_strictly_rise(const std::vector<Note>& notes) {
+  return std::adjacent_find(notes.begin(), notes.end(),
+                            [](const Note& a, const Note& b) { return a.start >= b.start; }) == notes.end();
+}
+
+// What a note of A costs against the note of B at the same start.
+std::uint64_t shared_onset_cost(const Note& note, const Note& other) {
+  const std::uint32_t pitch_gap =
+      note.pitch > other.pitch ? note.pitch - other.pitch : other.pitch - note.pitch;
+  const Tick duration_gap =
+      note.duration > other.duration ? note.duration - other.duration : other.duration - note.duration;
+  return 3 * std::min<std::uint32_t>(pitch_gap, 12) + std::min<Tick>(duration_gap / 60, 24);
+}
+
+std::uint32_t scaled_distance(std::uint64_t cost, std::uint64_t missing, std::size_t a_count,
+                              std::size_t b_count) {
+  const std::uint64_t count = std::max<std::uint64_t>({a_count, b_count, 1});
+  return static_cast<std::uint32_t>((10 * cost + 1000 * missing) / count);
+}
+
 std::uint32_t role_bonus(Role role, Strategy strategy) {
   if (is_primary(role, strategy)) return PRIMARY_BONUS;
   if (is_secondary(role, strategy)) return SECONDARY_BONUS;
@@ -35,6 +55,33 @@ std::uint32_t role_bonus(Role role, Strategy strategy) {
 }  // namespace
 
 std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
+  // Phrases that are valid (every one the engine builds) have one note per start at most, in
+  // order: then one walk through both finds every shared start.
+  if (onsets_strictly_rise(a.notes) && onsets_strictly_rise(b.notes)) {
+    std::uint64_t cost = 0;
+    std::uint64_t missing = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.notes.size() && j < b.notes.size()) {
+      const Note& note = a.notes[i];
+      const Note& other = b.notes[j];
+      if (note.start < other.start) {
+        cost += 100;
+        ++i;
+      } else if (note.start > other.start) {
+        ++missing;
+        ++j;
+      } else {
+        cost += shared_onset_cost(note, other);
+        ++i;
+        ++j;
+      }
+    }
+    cost += 100 * (a.notes.size() - i);
+    missing += b.notes.size() - j;
+    return scaled_distance(cost, missing, a.notes.size(), b.notes.size());
+  }
+
   std::vector<Note> a_copy;
   std::vector<Note> b_copy;
   const std::span<const Note> a_notes = in_onset_order(a, a_copy);
@@ -47,12 +94,7 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   for (const Note& note : a_notes) {
     while (j < b_notes.size() && b_notes[j].start < note.start) ++j;
     if (j < b_notes.size() && b_notes[j].start == note.start) {
-      const Note& other = b_notes[j];
-      const std::uint32_t pitch_gap =
-          note.pitch > other.pitch ? note.pitch - other.pitch : other.pitch - note.pitch;
-      const Tick duration_gap =
-          note.duration > other.duration ? note.duration - other.duration : other.duration - note.duration;
-      cost += 3 * std::min<std::uint32_t>(pitch_gap, 12) + std::min<Tick>(duration_gap / 60, 24);
+      cost += shared_onset_cost(note, b_notes[j]);
     } else {
       cost += 100;
     }
@@ -64,9 +106,7 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
     while (i < a_notes.size() && a_notes[i].start < note.start) ++i;
     if (i == a_notes.size() || a_notes[i].start != note.start) ++missing;
   }
-
-  const std::uint64_t count = std::max<std::uint64_t>({a_notes.size(), b_notes.size(), 1});
-  return static_cast<std::uint32_t>((10 * cost + 1000 * missing) / count);
+  return scaled_distance(cost, missing, a_notes.size(), b_notes.size());
 }
 
 std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
