@@ -41,6 +41,30 @@ std::size_t utf8_length(const char* at, const char* end) {
   return 0;
 }
 
+// What a byte is inside a string, looked up rather than compared for: strings are most of a
+// document's bytes, and the envelope's one long string is most of a state's.
+enum class InString : std::uint8_t { Plain, Quote, Backslash, Control, Multibyte };
+
+constexpr std::array<InString, 256> IN_STRING = [] {
+  std::array<InString, 256> kinds{};
+  for (std::size_t byte = 0; byte < kinds.size(); ++byte) {
+    if (byte < 0x20) {
+      kinds[byte] = InString::Control;
+    } else if (byte >= 0x80) {
+      kinds[byte] = InString::Multibyte;
+    } else if (byte == '"') {
+      kinds[byte] = InString::Quote;
+    } else if (byte == '\\') {
+      kinds[byte] = InString::Backslash;
+    } else {
+      kinds[byte] = InString::Plain;
+    }
+  }
+  return kinds;
+}();
+
+InString kind_of(char c) { return IN_STRING[static_cast<unsigned char>(c)]; }
+
 char unescaped(char c) {
   switch (c) {
     case '"':
@@ -101,14 +125,18 @@ bool Scanner::string(std::string_view& text) {
   if (!next_is('"')) return false;
   const char* begin = ++at_;
   while (at_ < end_) {
-    const auto byte = static_cast<unsigned char>(*at_);
-    if (byte == '"') {
+    const InString kind = kind_of(*at_);
+    if (kind == InString::Plain) {
+      ++at_;
+    } else if (kind == InString::Quote) {
       text = std::string_view(begin, static_cast<std::size_t>(at_ - begin));
       ++at_;
       return true;
+    } else if (kind == InString::Backslash) {
+      return escaped_string(begin, text);
+    } else if (!plain_character()) {
+      return false;
     }
-    if (byte == '\\') return escaped_string(begin, text);
-    if (!plain_character()) return false;
   }
   return false;
 }
@@ -118,9 +146,14 @@ bool Scanner::string(std::string_view& text) {
 // once.
 bool Scanner::escaped_string(const char* begin, std::string_view& text) {
   const char* close = at_;
-  while (close < end_ && *close != '"') {
-    if (*close == '\\' && end_ - close < 2) return false;
-    close += *close == '\\' ? 2 : 1;
+  while (close < end_ && kind_of(*close) != InString::Quote) {
+    if (kind_of(*close) != InString::Backslash) {
+      ++close;
+    } else if (end_ - close < 2) {
+      return false;
+    } else {
+      close += 2;
+    }
   }
   if (close >= end_) return false;
   scratch_.resize(static_cast<std::size_t>(close - begin));
@@ -134,8 +167,12 @@ bool Scanner::escaped_string(const char* begin, std::string_view& text) {
       continue;
     }
     const char* run = at_;
-    while (at_ < close && *at_ != '\\') {
-      if (!plain_character()) return false;
+    while (at_ < close && kind_of(*at_) != InString::Backslash) {
+      if (kind_of(*at_) == InString::Plain) {
+        ++at_;
+      } else if (!plain_character()) {
+        return false;
+      }
     }
     out = std::copy(run, at_, out);
   }

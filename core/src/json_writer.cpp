@@ -1,13 +1,15 @@
 #include "sorto/json_writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace sorto {
 
 namespace {
 
 // The escape of a byte that needs one: two characters, or six for \u00XX.
-char short_escape(unsigned char byte) {
+constexpr char short_escape(unsigned char byte) {
   switch (byte) {
     case '"':
       return '"';
@@ -28,11 +30,20 @@ char short_escape(unsigned char byte) {
   }
 }
 
-std::size_t escaped_size(unsigned char byte) {
-  if (byte == '"' || byte == '\\') return 2;
-  if (byte >= 0x20) return 1;
-  return short_escape(byte) != '\0' ? 2 : 6;
-}
+// How many characters each byte takes inside a JSON string.
+constexpr std::array<std::uint8_t, 256> ESCAPED_SIZE = [] {
+  std::array<std::uint8_t, 256> sizes{};
+  for (std::size_t byte = 0; byte < sizes.size(); ++byte) {
+    if (byte == '"' || byte == '\\') {
+      sizes[byte] = 2;
+    } else if (byte >= 0x20) {
+      sizes[byte] = 1;
+    } else {
+      sizes[byte] = short_escape(static_cast<unsigned char>(byte)) != '\0' ? 2 : 6;
+    }
+  }
+  return sizes;
+}();
 
 }  // namespace
 
@@ -41,14 +52,14 @@ std::size_t escaped_size(unsigned char byte) {
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
   std::size_t size = 2;
-  for (const char c : text) size += escaped_size(static_cast<unsigned char>(c));
+  for (const char c : text) size += ESCAPED_SIZE[static_cast<unsigned char>(c)];
   const std::size_t at = out.size();
   out.resize(at + size);
   char* next = out.data() + at;
   *next++ = '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+    if (ESCAPED_SIZE[byte] == 1) {
       *next++ = c;
       continue;
     }
