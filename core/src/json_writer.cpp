@@ -8,7 +8,7 @@ namespace sorto {
 
 namespace {
 
-// The escape of a byte that needs one: two characters, or six for \u00XX.
+// The letter after the backslash for a byte with a two-character escape, else NUL.
 constexpr char short_escape(unsigned char byte) {
   switch (byte) {
     case '"':
@@ -30,6 +30,9 @@ constexpr char short_escape(unsigned char byte) {
   }
 }
 
+// The longest escape, \u00XX.
+constexpr std::size_t MAX_ESCAPED_SIZE = 6;
+
 // How many characters each byte takes inside a JSON string.
 constexpr std::array<std::uint8_t, 256> ESCAPED_SIZE = [] {
   std::array<std::uint8_t, 256> sizes{};
@@ -39,22 +42,33 @@ constexpr std::array<std::uint8_t, 256> ESCAPED_SIZE = [] {
     } else if (byte >= 0x20) {
       sizes[byte] = 1;
     } else {
-      sizes[byte] = short_escape(static_cast<unsigned char>(byte)) != '\0' ? 2 : 6;
+      sizes[byte] = short_escape(static_cast<unsigned char>(byte)) != '\0' ? 2 : MAX_ESCAPED_SIZE;
     }
   }
   return sizes;
 }();
 
+// Up to this length a text is given room for its worst case; longer ones are measured first.
+constexpr std::size_t SHORT_TEXT = 64;
+
+std::size_t quoted_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) {
+    const std::uint8_t escaped = ESCAPED_SIZE[static_cast<unsigned char>(c)];
+    if (escaped != 1) size += escaped - 1u;
+  }
+  return size;
+}
+
 }  // namespace
 
-// Sized first and then written in place: documents hold long strings (a session inside the
-// state envelope) and many short keys, and both are cheaper without appending piece by piece.
+// Written in place into room made beforehand: documents hold many short keys and the envelope
+// one long string (a whole session), and both are cheaper than appending piece by piece.
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
-  std::size_t size = 2;
-  for (const char c : text) size += ESCAPED_SIZE[static_cast<unsigned char>(c)];
+  const std::size_t room = text.size() <= SHORT_TEXT ? MAX_ESCAPED_SIZE * text.size() + 2 : quoted_size(text);
   const std::size_t at = out.size();
-  out.resize(at + size);
+  out.resize(at + room);
   char* next = out.data() + at;
   *next++ = '"';
   for (const char c : text) {
@@ -74,7 +88,8 @@ void append_json_string(std::string& out, std::string_view text) {
       *next++ = HEX[byte & 0x0F];
     }
   }
-  *next = '"';
+  *next++ = '"';
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 // The fewest significant digits that read back to the same double: in plain decimals with at

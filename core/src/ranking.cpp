@@ -52,12 +52,11 @@ std::uint32_t role_bonus(Role role, Strategy strategy) {
   return 0;
 }
 
-}  // namespace
-
-std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
+// `a_rises` and `b_rises` tell whether the phrases' onsets strictly rise.
+std::uint32_t distance(const Phrase& a, bool a_rises, const Phrase& b, bool b_rises) {
   // Phrases that are valid (every one the engine builds) have one note per start at most, in
   // order: then one walk through both finds every shared start.
-  if (onsets_strictly_rise(a.notes) && onsets_strictly_rise(b.notes)) {
+  if (a_rises && b_rises) {
     std::uint64_t cost = 0;
     std::uint64_t missing = 0;
     std::size_t i = 0;
@@ -109,6 +108,12 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   return scaled_distance(cost, missing, a_notes.size(), b_notes.size());
 }
 
+}  // namespace
+
+std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
+  return distance(a, onsets_strictly_rise(a.notes), b, onsets_strictly_rise(b.notes));
+}
+
 std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
   std::vector<Candidate> picks;
   picks.reserve(std::min(MAX_PICKS, pool.size()));
@@ -117,9 +122,17 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
   // Distances from each option to the picks, measured the first time the option's score counts.
   std::vector<std::array<std::uint32_t, MAX_PICKS>> distances(pool.size());
   std::vector<std::size_t> measured(pool.size(), 0);
+  // Whether each option's onsets strictly rise, found once rather than in every distance.
+  std::vector<bool> rises(pool.size());
+  for (std::size_t index = 0; index < pool.size(); ++index)
+    rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+  std::vector<std::size_t> picked_from;  // pool index of each pick
+  picked_from.reserve(MAX_PICKS);
   const auto nearest_pick = [&](std::size_t index) {
     for (; measured[index] < picks.size(); ++measured[index]) {
-      distances[index][measured[index]] = phrase_distance(pool[index].phrase, picks[measured[index]].phrase);
+      const std::size_t pick = measured[index];
+      distances[index][pick] =
+          distance(pool[index].phrase, rises[index], picks[pick].phrase, rises[picked_from[pick]]);
     }
     const auto first = distances[index].begin();
     return picks.empty() ? 0u : *std::min_element(first, first + static_cast<std::ptrdiff_t>(picks.size()));
@@ -150,6 +163,7 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
       }
     }
     picked[best] = true;
+    picked_from.push_back(best);
     picks.push_back(std::move(pool[best]));
   }
   return picks;

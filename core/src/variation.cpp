@@ -69,8 +69,9 @@ struct PitchChoice {
   }
 
   // The allowed pitch nearest to `reference`, the lower one on equal distance; -1 when none is.
+  // Only the range can hold one, so the search ends where both sides have left it.
   int nearest(int reference) const {
-    for (int distance = 0; distance < 128; ++distance) {
+    for (int distance = 0; reference - distance >= lowest || reference + distance <= highest; ++distance) {
       if (allows(reference - distance)) return reference - distance;
       if (allows(reference + distance)) return reference + distance;
     }
