@@ -247,19 +247,30 @@ std::int16_t scale_steps(const BlockContext& block, Attempt attempt, bool first_
   }
 }
 
-void step_and_accent(const BlockContext& block, Attempt attempt, std::size_t tiled_count,
-                     std::vector<Note>& notes) {
+// Stage B without steps: the pitch pulled into the register and the scale, the velocity accented.
+void snap_and_accent(const BlockContext& block, std::vector<Note>& notes) {
   const std::int16_t role_accent = block.role == Role::Departure ? 6 : (block.closing ? -3 : 0);
-  const std::int16_t first_steps = scale_steps(block, attempt, true);
-  const std::int16_t second_steps = scale_steps(block, attempt, false);
-  for (std::size_t k = 0; k < notes.size(); ++k) {
-    Note& note = notes[k];
+  for (Note& note : notes) {
     if (note.locked) continue;
-    if (!note.pitch_locked)
-      note.pitch = block.scale.step(note.pitch, k < tiled_count / 2 ? first_steps : second_steps);
+    if (!note.pitch_locked) note.pitch = block.scale.step(note.pitch, 0);
     const std::int16_t beat_accent = block.on_beat(note.start) ? 5 : -5;
     const std::int16_t velocity = static_cast<std::int16_t>(note.velocity + beat_accent + role_accent);
     note.velocity = static_cast<std::uint8_t>(std::clamp<std::int16_t>(velocity, 1, 127));
+  }
+}
+
+// The pitches of stage B for a strategy that steps, on notes already snapped and accented (the
+// accent does not depend on the steps). No such strategy drops a note in stage A, so note k is
+// tiled note k, and its pitch is stepped from the tiled one.
+void step_pitches(const BlockContext& block, Attempt attempt, const std::vector<Note>& tiled,
+                  std::vector<Note>& notes) {
+  const std::int16_t first_steps = scale_steps(block, attempt, true);
+  const std::int16_t second_steps = scale_steps(block, attempt, false);
+  const std::size_t half = tiled.size() / 2;
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const Note& source = tiled[k];
+    if (source.locked || source.pitch_locked) continue;
+    notes[k].pitch = block.scale.step(source.pitch, k < half ? first_steps : second_steps);
   }
 }
 
@@ -403,8 +414,8 @@ void fit_strong_notes(const BlockContext& block, Attempt attempt, std::vector<No
 }
 
 // The tiled phrase, and the same after stage B without steps. That stage treats each note on its
-// own and changes no onset or lock, which is all stage A looks at; so for a try that steps no
-// note, stage B may come first, and it is the same for all of them.
+// own and changes no onset or lock, which is all stage A looks at; so it may come first, and it
+// is the same for every try: a try that steps notes only changes their pitches afterwards.
 struct TiledNotes {
   std::vector<Note> notes;
   std::vector<Note> snapped;
@@ -413,12 +424,11 @@ struct TiledNotes {
 // One try: a copy of the tiled phrase through the stages in order.
 void build_variant(const BlockContext& block, Attempt attempt, const TiledNotes& tiled,
                    std::vector<Note>& notes, Workspace& work) {
-  const bool steps = scale_steps(block, attempt, true) != 0 || scale_steps(block, attempt, false) != 0;
-  const std::vector<Note>& start = steps ? tiled.notes : tiled.snapped;
-  notes.assign(start.begin(), start.end());
+  notes.assign(tiled.snapped.begin(), tiled.snapped.end());
   const bool free_rhythm = !block.settings.preserve_rhythm;
   if (free_rhythm) drop_notes(block, attempt, notes);
-  if (steps) step_and_accent(block, attempt, tiled.notes.size(), notes);
+  if (scale_steps(block, attempt, true) != 0 || scale_steps(block, attempt, false) != 0)
+    step_pitches(block, attempt, tiled.notes, notes);
   if (free_rhythm && changes_timing(attempt.strategy)) adjust_timing(block, attempt, notes);
   if (free_rhythm && attempt.strategy == Strategy::NewRhythm) add_pickups(block, attempt, notes, work);
   fit_strong_notes(block, attempt, notes);
@@ -517,7 +527,7 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
 
   const BlockContext block(motif, role, length, block_start, last_sounding, settings, harmony);
   TiledNotes tiled_notes{tiled.notes, tiled.notes};
-  step_and_accent(block, Attempt{Strategy::Quote, 0}, tiled.notes.size(), tiled_notes.snapped);
+  snap_and_accent(block, tiled_notes.snapped);
   Workspace work(tiled.notes.size());
   Phrase variant_phrase;
   variant_phrase.length = length;
