@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "sorto/json_scan.hpp"
 #include "sorto/json_writer.hpp"
 #include "sorto/text.hpp"
 
@@ -102,8 +103,9 @@ bool KeySet::insert(std::string_view key) {
 
 Reader::Reader(std::string_view bytes, const ValueType& root_type, void* root)
     : bytes_(bytes), root_{&root_type, root} {
-  // Never reallocated, so a frame stays where it is while deeper ones come and go.
-  frames_.resize(MAX_DEPTH + 1);
+  // Room for the deepest nesting, so the list never reallocates and a frame stays where it is
+  // while deeper ones come and go; frames are built only as deep as the document goes.
+  frames_.reserve(MAX_DEPTH + 1);
 }
 
 void Reader::fail(std::string_view what) { fail_at(depth_, what); }
@@ -125,6 +127,7 @@ Outcome Reader::outcome() const { return Outcome{error_, malformed_, root_versio
 void Reader::unexpected_byte(std::size_t offset) { syntax_error(offset + 1, {}, {}); }
 
 Reader::Frame& Reader::push(FrameKind kind, bool object, void* target) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
   Frame& frame = frames_[depth_++];
   frame.kind = kind;
   frame.object = object;
@@ -305,7 +308,7 @@ void Reader::finish(Frame& frame) {
   }
 }
 
-bool Reader::key(std::string& name) {
+bool Reader::key(std::string_view name) {
   Frame& frame = top();
   const std::size_t here = depth_ - 1;
   if (frame.kind == FrameKind::Record) {
@@ -374,9 +377,9 @@ bool Reader::number_unsigned(std::uint64_t number) {
 
 // Integer literals too large for 64 bits arrive here too; they stay integers so that the
 // reader calls them out of range rather than of the wrong kind.
-bool Reader::number_float(double number, const std::string& literal) {
+bool Reader::number_float(double number, std::string_view literal) {
   Scalar scalar;
-  const bool integer = literal.find_first_of(".eE") == std::string::npos;
+  const bool integer = literal.find_first_of(".eE") == std::string_view::npos;
   scalar.kind = integer ? ScalarKind::BigInteger : ScalarKind::Float;
   scalar.negative = integer && literal.starts_with('-');
   scalar.number = number;
@@ -384,7 +387,7 @@ bool Reader::number_float(double number, const std::string& literal) {
   return value(scalar);
 }
 
-bool Reader::string(std::string& text) {
+bool Reader::string(std::string_view text) {
   Scalar scalar;
   scalar.kind = ScalarKind::String;
   scalar.text = text;
@@ -417,6 +420,12 @@ Outcome read_json(std::string_view bytes, const ValueType& root_type, void* root
         true,
         {}};
   }
+  {
+    Reader reader(bytes, root_type, root);
+    if (scan_json(bytes, reader) != ScanEnd::Declined) return reader.outcome();
+  }
+  // A mistake, or a form the scanner leaves alone: the library parser reads it from the start
+  // and says what is wrong where. Values the scanner already stored are stored again.
   Reader reader(bytes, root_type, root);
   const bool parsed = nlohmann::json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &reader);
   // The library's lexer ends the input at a NUL byte. Inside a string or before the value is

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "sorto/json_scan.hpp"
+
 // A strict JSON reader that fills typed records straight from the parser's events, so a
 // large document never exists twice in memory. Every object is checked for repeated keys,
 // nesting is bounded, and errors name what was wrong and where.
@@ -74,7 +76,7 @@ class KeySet {
 
 // The event handler given to the parser. Schema code calls the public functions below
 // from its ValueType functions; the parser calls the rest.
-class Reader {
+class Reader final : public JsonEvents {
  public:
   Reader(std::string_view bytes, const ValueType& root_type, void* root);
 
@@ -93,21 +95,21 @@ class Reader {
   void unexpected_byte(std::size_t offset);
 
   // Parser events.
-  bool null();
-  bool boolean(bool value);
-  bool number_integer(std::int64_t value);
-  bool number_unsigned(std::uint64_t value);
-  bool number_float(double value, const std::string& literal);
-  bool string(std::string& value);
+  bool null() override;
+  bool boolean(bool value) override;
+  bool number_integer(std::int64_t value) override;
+  bool number_unsigned(std::uint64_t value) override;
+  bool number_float(double value, std::string_view literal) override;
+  bool string(std::string_view value) override;
   template <class Binary>
   bool binary(Binary&) {
     return false;
   }
-  bool start_object(std::size_t);
-  bool start_array(std::size_t);
-  bool key(std::string& name);
-  bool end_object();
-  bool end_array();
+  bool start_object(std::size_t) override;
+  bool start_array(std::size_t) override;
+  bool key(std::string_view name) override;
+  bool end_object() override;
+  bool end_array() override;
   template <class Exception>
   bool parse_error(std::size_t position, const std::string& token, const Exception& problem) {
     return syntax_error(position, token, problem.what());

@@ -1,47 +1,95 @@
 #include "sorto/json_writer.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace sorto {
 
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += HEX[byte >> 4];
-          out += HEX[byte & 0x0F];
-        } else {
-          out += c;
-        }
+namespace {
+
+// The letter after the backslash for a byte with a two-character escape, else NUL.
+constexpr char short_escape(unsigned char byte) {
+  switch (byte) {
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '\b':
+      return 'b';
+    case '\f':
+      return 'f';
+    case '\n':
+      return 'n';
+    case '\r':
+      return 'r';
+    case '\t':
+      return 't';
+    default:
+      return '\0';
+  }
+}
+
+// The longest escape, \u00XX.
+constexpr std::size_t MAX_ESCAPED_SIZE = 6;
+
+// How many characters each byte takes inside a JSON string.
+constexpr std::array<std::uint8_t, 256> ESCAPED_SIZE = [] {
+  std::array<std::uint8_t, 256> sizes{};
+  for (std::size_t byte = 0; byte < sizes.size(); ++byte) {
+    if (byte == '"' || byte == '\\') {
+      sizes[byte] = 2;
+    } else if (byte >= 0x20) {
+      sizes[byte] = 1;
+    } else {
+      sizes[byte] = short_escape(static_cast<unsigned char>(byte)) != '\0' ? 2 : MAX_ESCAPED_SIZE;
     }
   }
-  out += '"';
+  return sizes;
+}();
+
+// Up to this length a text is given room for its worst case; longer ones are measured first.
+constexpr std::size_t SHORT_TEXT = 64;
+
+std::size_t quoted_size(std::string_view text) {
+  std::size_t size = text.size() + 2;
+  for (const char c : text) {
+    const std::uint8_t escaped = ESCAPED_SIZE[static_cast<unsigned char>(c)];
+    if (escaped != 1) size += escaped - 1u;
+  }
+  return size;
+}
+
+}  // namespace
+
+// Written in place into room made beforehand: documents hold many short keys and the envelope
+// one long string (a whole session), and both are cheaper than appending piece by piece.
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  const std::size_t room = text.size() <= SHORT_TEXT ? MAX_ESCAPED_SIZE * text.size() + 2 : quoted_size(text);
+  const std::size_t at = out.size();
+  out.resize(at + room);
+  char* next = out.data() + at;
+  *next++ = '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (ESCAPED_SIZE[byte] == 1) {
+      *next++ = c;
+      continue;
+    }
+    *next++ = '\\';
+    if (const char escape = short_escape(byte); escape != '\0') {
+      *next++ = escape;
+    } else {
+      *next++ = 'u';
+      *next++ = '0';
+      *next++ = '0';
+      *next++ = HEX[byte >> 4];
+      *next++ = HEX[byte & 0x0F];
+    }
+  }
+  *next++ = '"';
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 // The fewest significant digits that read back to the same double: in plain decimals with at

@@ -1,18 +1,8 @@
 #include "sorto/phrase.hpp"
 
 #include <cstdlib>
-#include <limits>
 
 namespace sorto {
-
-Tick note_end(const Note& note) {
-  const std::uint64_t end = std::uint64_t{note.start} + note.duration;
-  return end > std::numeric_limits<Tick>::max() ? std::numeric_limits<Tick>::max() : static_cast<Tick>(end);
-}
-
-bool same_sound(const Note& a, const Note& b) {
-  return a.start == b.start && a.duration == b.duration && a.pitch == b.pitch;
-}
 
 Tick bar_ticks(Meter meter) {
   if (meter.unit == 0) return 0;
@@ -89,18 +79,6 @@ ScaleTable::ScaleTable(const Settings& settings) {
     while (index + 1 < count_ && std::abs(pitches_[index + 1] - p) < std::abs(pitches_[index] - p)) ++index;
     nearest_[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(index);
   }
-}
-
-std::size_t ScaleTable::nearest_index(std::uint8_t pitch) const {
-  return pitch < 128 ? nearest_[pitch] : count_ - 1;
-}
-
-std::uint8_t ScaleTable::step(std::uint8_t pitch, std::int16_t steps) const {
-  if (count_ == 0) return pitch;
-  const std::int64_t index = static_cast<std::int64_t>(nearest_index(pitch)) + steps;
-  if (index < 0) return pitches_[0];
-  if (index >= static_cast<std::int64_t>(count_)) return pitches_[count_ - 1];
-  return pitches_[static_cast<std::size_t>(index)];
 }
 
 std::uint8_t scale_step(const Settings& settings, std::uint8_t pitch, std::int16_t steps) {

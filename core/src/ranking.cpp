@@ -26,15 +26,61 @@ std::span<const Note> in_onset_order(const Phrase& phrase, std::vector<Note>& so
   return sorted_copy;
 }
 
+bool onsets_strictly_rise(const std::vector<Note>& notes) {
+  return std::adjacent_find(notes.begin(), notes.end(),
+                            [](const Note& a, const Note& b) { return a.start >= b.start; }) == notes.end();
+}
+
+// What a note of A costs against the note of B at the same start.
+std::uint64_t shared_onset_cost(const Note& note, const Note& other) {
+  const std::uint32_t pitch_gap =
+      note.pitch > other.pitch ? note.pitch - other.pitch : other.pitch - note.pitch;
+  const Tick duration_gap =
+      note.duration > other.duration ? note.duration - other.duration : other.duration - note.duration;
+  return 3 * std::min<std::uint32_t>(pitch_gap, 12) + std::min<Tick>(duration_gap / 60, 24);
+}
+
+std::uint32_t scaled_distance(std::uint64_t cost, std::uint64_t missing, std::size_t a_count,
+                              std::size_t b_count) {
+  const std::uint64_t count = std::max<std::uint64_t>({a_count, b_count, 1});
+  return static_cast<std::uint32_t>((10 * cost + 1000 * missing) / count);
+}
+
 std::uint32_t role_bonus(Role role, Strategy strategy) {
   if (is_primary(role, strategy)) return PRIMARY_BONUS;
   if (is_secondary(role, strategy)) return SECONDARY_BONUS;
   return 0;
 }
 
-}  // namespace
+// `a_rises` and `b_rises` tell whether the phrases' onsets strictly rise.
+std::uint32_t distance(const Phrase& a, bool a_rises, const Phrase& b, bool b_rises) {
+  // Phrases that are valid (every one the engine builds) have one note per start at most, in
+  // order: then one walk through both finds every shared start.
+  if (a_rises && b_rises) {
+    std::uint64_t cost = 0;
+    std::uint64_t missing = 0;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.notes.size() && j < b.notes.size()) {
+      const Note& note = a.notes[i];
+      const Note& other = b.notes[j];
+      if (note.start < other.start) {
+        cost += 100;
+        ++i;
+      } else if (note.start > other.start) {
+        ++missing;
+        ++j;
+      } else {
+        cost += shared_onset_cost(note, other);
+        ++i;
+        ++j;
+      }
+    }
+    cost += 100 * (a.notes.size() - i);
+    missing += b.notes.size() - j;
+    return scaled_distance(cost, missing, a.notes.size(), b.notes.size());
+  }
 
-std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   std::vector<Note> a_copy;
   std::vector<Note> b_copy;
   const std::span<const Note> a_notes = in_onset_order(a, a_copy);
@@ -47,12 +93,7 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   for (const Note& note : a_notes) {
     while (j < b_notes.size() && b_notes[j].start < note.start) ++j;
     if (j < b_notes.size() && b_notes[j].start == note.start) {
-      const Note& other = b_notes[j];
-      const std::uint32_t pitch_gap =
-          note.pitch > other.pitch ? note.pitch - other.pitch : other.pitch - note.pitch;
-      const Tick duration_gap =
-          note.duration > other.duration ? note.duration - other.duration : other.duration - note.duration;
-      cost += 3 * std::min<std::uint32_t>(pitch_gap, 12) + std::min<Tick>(duration_gap / 60, 24);
+      cost += shared_onset_cost(note, b_notes[j]);
     } else {
       cost += 100;
     }
@@ -64,9 +105,13 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
     while (i < a_notes.size() && a_notes[i].start < note.start) ++i;
     if (i == a_notes.size() || a_notes[i].start != note.start) ++missing;
   }
+  return scaled_distance(cost, missing, a_notes.size(), b_notes.size());
+}
 
-  const std::uint64_t count = std::max<std::uint64_t>({a_notes.size(), b_notes.size(), 1});
-  return static_cast<std::uint32_t>((10 * cost + 1000 * missing) / count);
+}  // namespace
+
+std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
+  return distance(a, onsets_strictly_rise(a.notes), b, onsets_strictly_rise(b.notes));
 }
 
 std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
@@ -77,9 +122,17 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
   // Distances from each option to the picks, measured the first time the option's score counts.
   std::vector<std::array<std::uint32_t, MAX_PICKS>> distances(pool.size());
   std::vector<std::size_t> measured(pool.size(), 0);
+  // Whether each option's onsets strictly rise, found once rather than in every distance.
+  std::vector<bool> rises(pool.size());
+  for (std::size_t index = 0; index < pool.size(); ++index)
+    rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+  std::vector<std::size_t> picked_from;  // pool index of each pick
+  picked_from.reserve(MAX_PICKS);
   const auto nearest_pick = [&](std::size_t index) {
     for (; measured[index] < picks.size(); ++measured[index]) {
-      distances[index][measured[index]] = phrase_distance(pool[index].phrase, picks[measured[index]].phrase);
+      const std::size_t pick = measured[index];
+      distances[index][pick] =
+          distance(pool[index].phrase, rises[index], picks[pick].phrase, rises[picked_from[pick]]);
     }
     const auto first = distances[index].begin();
     return picks.empty() ? 0u : *std::min_element(first, first + static_cast<std::ptrdiff_t>(picks.size()));
@@ -110,6 +163,7 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
       }
     }
     picked[best] = true;
+    picked_from.push_back(best);
     picks.push_back(std::move(pool[best]));
   }
   return picks;

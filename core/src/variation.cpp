@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "sorto/ranking.hpp"
@@ -67,8 +69,9 @@ struct PitchChoice {
   }
 
   // The allowed pitch nearest to `reference`, the lower one on equal distance; -1 when none is.
+  // Only the range can hold one, so the search ends where both sides have left it.
   int nearest(int reference) const {
-    for (int distance = 0; distance < 128; ++distance) {
+    for (int distance = 0; reference - distance >= lowest || reference + distance <= highest; ++distance) {
       if (allows(reference - distance)) return reference - distance;
       if (allows(reference + distance)) return reference + distance;
     }
@@ -76,26 +79,30 @@ struct PitchChoice {
   }
 };
 
-// ScaleTable::step for every pitch and for every step count a strategy uses (-3 to +7), looked
-// up once per block rather than once per note and try.
-class SteppedPitches {
+// Tells whether a tick is a multiple of a fixed count without dividing, as every note of every
+// try asks whether it sits on a beat. With count = odd × 2^shift, a tick is a multiple when its
+// low `shift` bits are clear and the rest times the inverse of `odd` modulo 2^32 is at most
+// (2^32 − 1) / odd: multiplying by the inverse maps the multiples of `odd` onto 0 to that bound.
+class MultipleOf {
  public:
-  explicit SteppedPitches(const ScaleTable& scale) {
-    for (int steps = FEWEST; steps <= MOST; ++steps) {
-      for (int pitch = 0; pitch < 128; ++pitch) {
-        table_[steps - FEWEST][pitch] =
-            scale.step(static_cast<std::uint8_t>(pitch), static_cast<std::int16_t>(steps));
-      }
+  explicit MultipleOf(Tick count) {
+    while (count % 2 == 0) {
+      count /= 2;
+      ++shift_;
     }
+    inverse_ = count;  // right in the lowest 3 bits; each step doubles the right bits
+    for (int i = 0; i < 4; ++i) inverse_ *= 2 - count * inverse_;
+    bound_ = std::numeric_limits<std::uint32_t>::max() / count;
   }
-  std::uint8_t operator()(std::uint8_t pitch, std::int16_t steps) const {
-    return table_[steps - FEWEST][pitch];
+  bool operator()(Tick tick) const {
+    const std::uint32_t low_bits = (std::uint32_t{1} << shift_) - 1;
+    return (tick & low_bits) == 0 && static_cast<std::uint32_t>((tick >> shift_) * inverse_) <= bound_;
   }
 
  private:
-  static constexpr int FEWEST = -3;
-  static constexpr int MOST = 7;
-  std::array<std::array<std::uint8_t, 128>, MOST - FEWEST + 1> table_{};
+  unsigned shift_ = 0;
+  std::uint32_t inverse_ = 1;
+  std::uint32_t bound_ = 0;
 };
 
 // Everything about the block that stays the same across the 24 tries.
@@ -110,8 +117,9 @@ struct BlockContext {
         closing(last_sounding_ || role_ == Role::Return),
         settings(settings_),
         harmony(harmony_),
-        stepped(ScaleTable(settings_)),
+        scale(settings_),
         beat(beat_ticks(settings_.meter)),
+        on_beat(beat),
         half_beat(beat / 2),
         quarter_beat(beat / 4),
         displacement(beat / 4 + beat * settings_.variation / 400),
@@ -141,8 +149,9 @@ struct BlockContext {
   bool closing;
   const Settings& settings;
   const Harmony& harmony;
-  SteppedPitches stepped;
+  ScaleTable scale;
   Tick beat;
+  MultipleOf on_beat;
   Tick half_beat;
   Tick quarter_beat;
   Tick displacement;
@@ -154,6 +163,24 @@ struct Attempt {
   Strategy strategy;
   unsigned variant;  // 0, 1 or 2
 };
+
+// The part of the variant that the stages below read for a strategy. Two tries of one
+// strategy that agree on it build the same phrase, and offering that phrase again leaves the
+// pool as it is, so it is built once.
+unsigned variant_in_use(Attempt attempt, bool preserve_rhythm) {
+  switch (attempt.strategy) {
+    case Strategy::ChangedEnding:  // how far the second half steps down
+      return attempt.variant;
+    case Strategy::NegativeSpace:  // which notes stay
+      return preserve_rhythm ? 0 : attempt.variant;
+    case Strategy::NewRhythm:  // which notes move early, are halved or get a pickup
+    case Strategy::FragmentAnswer:
+    case Strategy::CallResponse:
+      return preserve_rhythm ? 0 : attempt.variant % 2;
+    default:
+      return 0;
+  }
+}
 
 std::uint64_t block_seed(const Settings& settings, std::uint64_t take, Tick block_start) {
   const std::uint64_t bar_index = block_start / bar_ticks(settings.meter);
@@ -202,13 +229,15 @@ void drop_notes(const BlockContext& block, Attempt attempt, std::vector<Note>& n
   notes.resize(kept);
 }
 
-std::int16_t scale_steps(const BlockContext& block, Attempt attempt, std::size_t k, std::size_t tiled_count) {
+// The scale steps of a note in the first half (tiled index below half the tiled count) or in
+// the second half.
+std::int16_t scale_steps(const BlockContext& block, Attempt attempt, bool first_half) {
   switch (attempt.strategy) {
     case Strategy::ChangedEnding:
-      return k >= tiled_count / 2 ? static_cast<std::int16_t>(-static_cast<int>(attempt.variant + 1)) : 0;
+      return first_half ? 0 : static_cast<std::int16_t>(-static_cast<int>(attempt.variant + 1));
     case Strategy::LaterPeak:
       if (block.role == Role::Departure) return block.peak_lift;
-      return k < tiled_count / 2 ? 2 : 0;
+      return first_half ? 2 : 0;
     case Strategy::DelayedResolution:
       return block.closing ? 0 : 1;
     case Strategy::HarmonicReturn:
@@ -218,23 +247,43 @@ std::int16_t scale_steps(const BlockContext& block, Attempt attempt, std::size_t
   }
 }
 
-void step_and_accent(const BlockContext& block, Attempt attempt, std::size_t tiled_count,
-                     std::vector<Note>& notes) {
+// Stage B without steps: the pitch pulled into the register and the scale, the velocity accented.
+void snap_and_accent(const BlockContext& block, std::vector<Note>& notes) {
   const std::int16_t role_accent = block.role == Role::Departure ? 6 : (block.closing ? -3 : 0);
-  for (std::size_t k = 0; k < notes.size(); ++k) {
-    Note& note = notes[k];
+  for (Note& note : notes) {
     if (note.locked) continue;
-    if (!note.pitch_locked)
-      note.pitch = block.stepped(note.pitch, scale_steps(block, attempt, k, tiled_count));
-    const std::int16_t beat_accent = note.start % block.beat == 0 ? 5 : -5;
+    if (!note.pitch_locked) note.pitch = block.scale.step(note.pitch, 0);
+    const std::int16_t beat_accent = block.on_beat(note.start) ? 5 : -5;
     const std::int16_t velocity = static_cast<std::int16_t>(note.velocity + beat_accent + role_accent);
     note.velocity = static_cast<std::uint8_t>(std::clamp<std::int16_t>(velocity, 1, 127));
+  }
+}
+
+// The pitches of stage B for a strategy that steps, on notes already snapped and accented (the
+// accent does not depend on the steps). No such strategy drops a note in stage A, so note k is
+// tiled note k, and its pitch is stepped from the tiled one.
+void step_pitches(const BlockContext& block, Attempt attempt, const std::vector<Note>& tiled,
+                  std::vector<Note>& notes) {
+  const std::int16_t first_steps = scale_steps(block, attempt, true);
+  const std::int16_t second_steps = scale_steps(block, attempt, false);
+  const std::size_t half = tiled.size() / 2;
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const Note& source = tiled[k];
+    if (source.locked || source.pitch_locked) continue;
+    notes[k].pitch = block.scale.step(source.pitch, k < half ? first_steps : second_steps);
   }
 }
 
 bool moves_onsets(Strategy strategy) {
   return strategy == Strategy::NewRhythm || strategy == Strategy::FragmentAnswer ||
          strategy == Strategy::CallResponse;
+}
+
+// Whether stage C can change a note for this strategy. The others keep every onset and aim at
+// every note's own length; the tiled phrase never overlaps (the motif is valid, and a copy starts
+// where the one before may end at the latest), so each note already fits before the next one.
+bool changes_timing(Strategy strategy) {
+  return moves_onsets(strategy) || strategy == Strategy::NegativeSpace;
 }
 
 Tick target_duration(const BlockContext& block, Attempt attempt, const Note& note, bool odd) {
@@ -277,11 +326,9 @@ struct Workspace {
   explicit Workspace(std::size_t tiled_count) {
     pickups.reserve(tiled_count);
     merged.reserve(2 * tiled_count);
-    contour.reserve(2 * tiled_count);
   }
   std::vector<Note> pickups;
   std::vector<Note> merged;
-  std::vector<std::uint8_t> contour;
 };
 
 void add_pickups(const BlockContext& block, Attempt attempt, std::vector<Note>& notes, Workspace& work) {
@@ -308,65 +355,83 @@ void add_pickups(const BlockContext& block, Attempt attempt, std::vector<Note>& 
   notes.swap(work.merged);
 }
 
-// Keeps the up/down shape of the reference contour around note k: towards the previous note as
-// already re-pitched, towards the next note as it was.
-void follow_contour(const std::vector<std::uint8_t>& contour, const std::vector<Note>& notes, std::size_t k,
+// Keeps the up/down shape of the reference contour (the pitches before this stage) around note
+// k: towards the previous note as already re-pitched, towards the next note as it was. Notes
+// change in order, so note k and the next one still hold their reference pitches; the previous
+// one's is passed in.
+void follow_contour(std::uint8_t previous_reference, const std::vector<Note>& notes, std::size_t k,
                     PitchChoice& choice) {
   const auto keep_side = [&](std::uint8_t own, std::uint8_t neighbour_before, int neighbour_now) {
     if (own >= neighbour_before) choice.lowest = std::max(choice.lowest, neighbour_now);
     if (own <= neighbour_before) choice.highest = std::min(choice.highest, neighbour_now);
   };
-  if (k > 0) keep_side(contour[k], contour[k - 1], notes[k - 1].pitch);
-  if (k + 1 < notes.size()) keep_side(contour[k], contour[k + 1], contour[k + 1]);
+  const std::uint8_t own = notes[k].pitch;
+  if (k > 0) keep_side(own, previous_reference, notes[k - 1].pitch);
+  if (k + 1 < notes.size()) keep_side(own, notes[k + 1].pitch, notes[k + 1].pitch);
 }
 
-void fit_strong_notes(const BlockContext& block, Attempt attempt, std::vector<Note>& notes, Workspace& work) {
-  work.contour.clear();
-  for (const Note& note : notes) work.contour.push_back(note.pitch);
+void fit_strong_note(const BlockContext& block, Attempt attempt, std::vector<Note>& notes, std::size_t k,
+                     std::uint8_t previous_reference) {
   const Settings& settings = block.settings;
   const std::uint16_t root_class = static_cast<std::uint16_t>(1u << settings.root);
+  Note& note = notes[k];
+  if (note.locked || note.pitch_locked) return;
+  const Tick position = note.start + block.block_start;
+  const bool last = k + 1 == notes.size();
+  if (!block.on_beat(position) && !last) return;
+
+  const bool avoid_rest = last && (block.last_sounding ? settings.ending == Ending::Open
+                                                       : attempt.strategy == Strategy::DelayedResolution ||
+                                                             block.role == Role::Statement);
+  const bool resolve = last && block.last_sounding && settings.ending == Ending::Resolve;
+  const std::uint16_t chord = block.chord_at(position);
+  PitchChoice choice{settings.low, settings.high, 0};
+  if (chord != 0) {
+    choice.classes = avoid_rest ? static_cast<std::uint16_t>(block.key_classes & ~chord) : chord;
+  } else if (avoid_rest) {
+    choice.classes = static_cast<std::uint16_t>(block.key_classes & ~root_class);
+  } else if (resolve) {
+    choice.classes = root_class;
+  }
+  if (choice.classes == 0) return;
+  if (settings.preserve_contour) follow_contour(previous_reference, notes, k, choice);
+
+  const std::uint8_t reference =
+      attempt.strategy == Strategy::HarmonicReturn && resolve && !block.motif.notes.empty()
+          ? block.motif.notes.back().pitch
+          : note.pitch;
+  const int pitch = choice.nearest(reference);
+  if (pitch >= 0) note.pitch = static_cast<std::uint8_t>(pitch);
+}
+
+void fit_strong_notes(const BlockContext& block, Attempt attempt, std::vector<Note>& notes) {
+  std::uint8_t previous_reference = 0;
   for (std::size_t k = 0; k < notes.size(); ++k) {
-    Note& note = notes[k];
-    if (note.locked || note.pitch_locked) continue;
-    const Tick position = note.start + block.block_start;
-    const bool last = k + 1 == notes.size();
-    if (position % block.beat != 0 && !last) continue;
-
-    const bool avoid_rest = last && (block.last_sounding ? settings.ending == Ending::Open
-                                                         : attempt.strategy == Strategy::DelayedResolution ||
-                                                               block.role == Role::Statement);
-    const bool resolve = last && block.last_sounding && settings.ending == Ending::Resolve;
-    const std::uint16_t chord = block.chord_at(position);
-    PitchChoice choice{settings.low, settings.high, 0};
-    if (chord != 0) {
-      choice.classes = avoid_rest ? static_cast<std::uint16_t>(block.key_classes & ~chord) : chord;
-    } else if (avoid_rest) {
-      choice.classes = static_cast<std::uint16_t>(block.key_classes & ~root_class);
-    } else if (resolve) {
-      choice.classes = root_class;
-    }
-    if (choice.classes == 0) continue;
-    if (settings.preserve_contour) follow_contour(work.contour, notes, k, choice);
-
-    const std::uint8_t reference =
-        attempt.strategy == Strategy::HarmonicReturn && resolve && !block.motif.notes.empty()
-            ? block.motif.notes.back().pitch
-            : note.pitch;
-    const int pitch = choice.nearest(reference);
-    if (pitch >= 0) note.pitch = static_cast<std::uint8_t>(pitch);
+    const std::uint8_t reference = notes[k].pitch;
+    fit_strong_note(block, attempt, notes, k, previous_reference);
+    previous_reference = reference;
   }
 }
 
+// The tiled phrase, and the same after stage B without steps. That stage treats each note on its
+// own and changes no onset or lock, which is all stage A looks at; so it may come first, and it
+// is the same for every try: a try that steps notes only changes their pitches afterwards.
+struct TiledNotes {
+  std::vector<Note> notes;
+  std::vector<Note> snapped;
+};
+
 // One try: a copy of the tiled phrase through the stages in order.
-void build_variant(const BlockContext& block, Attempt attempt, const std::vector<Note>& tiled,
+void build_variant(const BlockContext& block, Attempt attempt, const TiledNotes& tiled,
                    std::vector<Note>& notes, Workspace& work) {
-  notes.assign(tiled.begin(), tiled.end());
+  notes.assign(tiled.snapped.begin(), tiled.snapped.end());
   const bool free_rhythm = !block.settings.preserve_rhythm;
   if (free_rhythm) drop_notes(block, attempt, notes);
-  step_and_accent(block, attempt, tiled.size(), notes);
-  if (free_rhythm) adjust_timing(block, attempt, notes);
+  if (scale_steps(block, attempt, true) != 0 || scale_steps(block, attempt, false) != 0)
+    step_pitches(block, attempt, tiled.notes, notes);
+  if (free_rhythm && changes_timing(attempt.strategy)) adjust_timing(block, attempt, notes);
   if (free_rhythm && attempt.strategy == Strategy::NewRhythm) add_pickups(block, attempt, notes, work);
-  fit_strong_notes(block, attempt, notes, work);
+  fit_strong_notes(block, attempt, notes);
 }
 
 std::string explanation_for(Strategy strategy, const Harmony& harmony) {
@@ -386,18 +451,47 @@ bool replaces(Role role, Strategy older, Strategy newer) {
   return is_secondary(role, newer) && !is_secondary(role, older);
 }
 
+// What step 9 compares (length, onsets, durations and pitches) folded into one number, so that a
+// new phrase is compared note by note only with options that may sound the same.
+std::uint64_t sound_digest(const Phrase& phrase) {
+  std::uint64_t digest = (std::uint64_t{phrase.length} << 32) ^ phrase.notes.size();
+  for (const Note& note : phrase.notes) {
+    const std::uint64_t sound =
+        (std::uint64_t{note.start} << 32) ^ (std::uint64_t{note.duration} << 8) ^ note.pitch;
+    digest = std::rotl(digest, 7) ^ sound;
+  }
+  return digest;
+}
+
+// The options so far. A replacement sounds the same as the option it replaces, so the digests
+// stay valid.
+struct Pool {
+  std::vector<Candidate> options;
+  std::vector<std::uint64_t> digests;
+
+  void append(Candidate option) {
+    digests.push_back(sound_digest(option.phrase));
+    options.push_back(std::move(option));
+  }
+};
+
 // Adds a finished phrase to the pool; a phrase the pool already sounds keeps only the
 // option that suits the role better, in the older option's place.
-void offer(std::vector<Candidate>& pool, Role role, Strategy strategy, const Phrase& phrase,
-           const Harmony& harmony) {
-  const auto older = std::find_if(
-      pool.begin(), pool.end(), [&](const Candidate& option) { return sounds_same(option.phrase, phrase); });
-  if (older == pool.end()) {
-    pool.push_back(Candidate{strategy, explanation_for(strategy, harmony), phrase});
-  } else if (replaces(role, older->strategy, strategy)) {
-    older->strategy = strategy;
-    older->explanation = explanation_for(strategy, harmony);
-    older->phrase.notes.assign(phrase.notes.begin(), phrase.notes.end());
+// A phrase that joins the pool is moved there.
+void offer(Pool& pool, Role role, Strategy strategy, Phrase& phrase, const Harmony& harmony) {
+  const std::uint64_t digest = sound_digest(phrase);
+  std::size_t older = 0;
+  while (older < pool.options.size() &&
+         (pool.digests[older] != digest || !sounds_same(pool.options[older].phrase, phrase))) {
+    ++older;
+  }
+  if (older == pool.options.size()) {
+    pool.options.push_back(Candidate{strategy, explanation_for(strategy, harmony), std::move(phrase)});
+    pool.digests.push_back(digest);
+  } else if (Candidate& option = pool.options[older]; replaces(role, option.strategy, strategy)) {
+    option.strategy = strategy;
+    option.explanation = explanation_for(strategy, harmony);
+    option.phrase.notes.assign(phrase.notes.begin(), phrase.notes.end());
   }
 }
 
@@ -431,28 +525,36 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
   tile_into(motif, length, MAX_BLOCK_NOTES, tiled.notes);
   if (tiled.notes.size() > MAX_BLOCK_NOTES) return fail(messages::MOTIF_TOO_DENSE);
 
-  std::vector<Candidate> pool;
-  pool.reserve(1 + STRATEGY_ORDER.size() * 3);
-  pool.push_back(Candidate{
-      Strategy::Quote, std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]), tiled});
-
   const BlockContext block(motif, role, length, block_start, last_sounding, settings, harmony);
+  TiledNotes tiled_notes{tiled.notes, tiled.notes};
+  snap_and_accent(block, tiled_notes.snapped);
   Workspace work(tiled.notes.size());
   Phrase variant_phrase;
   variant_phrase.length = length;
   variant_phrase.notes.reserve(2 * tiled.notes.size());
+
+  Pool pool;
+  pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
+  pool.digests.reserve(pool.options.capacity());
+  pool.append(Candidate{Strategy::Quote,
+                        std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]),
+                        std::move(tiled)});
   const std::uint64_t base = block_seed(settings, take, block_start);
   for (std::size_t slot = 0; slot < STRATEGY_ORDER.size(); ++slot) {
+    std::array<bool, 3> built{};
     for (std::size_t attempt = 0; attempt < 3; ++attempt) {
       const Attempt current{STRATEGY_ORDER[slot], draw_variant(base, slot, attempt)};
-      build_variant(block, current, tiled.notes, variant_phrase.notes, work);
+      bool& done = built[variant_in_use(current, settings.preserve_rhythm)];
+      if (done) continue;
+      done = true;
+      build_variant(block, current, tiled_notes, variant_phrase.notes, work);
       if (variant_phrase.notes.empty() || variant_phrase.notes.size() > MAX_BLOCK_NOTES) continue;
       if (Status valid = validate_phrase(variant_phrase, MAX_BLOCK_NOTES, false); !valid)
         return fail(valid.error());
       offer(pool, role, current.strategy, variant_phrase, harmony);
     }
   }
-  return select_options(std::move(pool), role);
+  return select_options(std::move(pool.options), role);
 }
 
 }  // namespace sorto

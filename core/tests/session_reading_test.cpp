@@ -203,6 +203,50 @@ TEST(SessionReading, SyntaxErrorsGiveLineAndColumn) {
   });
 }
 
+// Well-formed documents take a fast road; a mistake met there is read again by the full parser,
+// so the message and its place must not depend on where in a string or number it lies.
+TEST(SessionReading, MistakesAfterEscapesAndInNumbers) {
+  expect_outcomes({
+      {"control character after an escape",
+       "{\"version\":4,\"x\":\"a\\\"b\x01"
+       "c\"}",
+       UNREADABLE + "a control character in a string that is not escaped at line 1, column 23."},
+      {"invalid UTF-8 after an escape", "{\"version\":4,\"x\":\"a\\nb\xC3(\"}",
+       UNREADABLE + "invalid UTF-8 in a string at line 1, column 24."},
+      {"encoded surrogate after an escape", "{\"version\":4,\"x\":\"ab\\\"\xED\xA0\x80\"}",
+       UNREADABLE + "invalid UTF-8 in a string at line 1, column 24."},
+      {"overlong encoding", "{\"version\":4,\"x\":\"\xC0\x80\"}",
+       UNREADABLE + "invalid UTF-8 in a string at line 1, column 19."},
+      {"invalid escape after a valid one", R"({"version":4,"x":"a\tb\x"})",
+       UNREADABLE + "an invalid escape in a string at line 1, column 24."},
+      {"input ends inside an escape", R"({"version":4,"x":"a\)",
+       UNREADABLE + "invalid JSON (unexpected end of input) at line 1, column 21."},
+      {"integer beyond 64 bits", R"({"version":4,"settings":{"seed":18446744073709551616}})",
+       UNREADABLE +
+           "the value 18446744073709551616 is out of range 0 to 18446744073709551615 at settings.seed."},
+      {"negative integer", R"({"version":4,"settings":{"low":-1}})",
+       UNREADABLE + "the value -1 is out of range 0 to 255 at settings.low."},
+  });
+}
+
+TEST(SessionReading, EscapedAndPlainTextReadAlike) {
+  const std::string motif =
+      R"(,"phrase":{"notes":[{"start":0,"duration":960,"pitch":60,"velocity":90,"locked":false}],)"
+      R"("length":3840}}],"next_id":2})";
+  const Result<Current> escaped =
+      decode_session(R"({"version":4,"motifs":[{"id":1,"name":"\u00e9t\u00e9\/\"")" + motif);
+  const Result<Current> plain =
+      decode_session("{\"version\":4,\"motifs\":[{\"id\":1,\"name\":\"\u00e9t\u00e9/\\\"\"" + motif);
+  ASSERT_TRUE(escaped.ok()) << escaped.error();
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ(escaped->motifs.front().name, "\u00e9t\u00e9/\"");
+  EXPECT_EQ(plain->motifs.front().name, escaped->motifs.front().name);
+
+  const Result<Current> tiny = decode_session(R"({"version":4,"tempo":1e-400})");
+  ASSERT_TRUE(tiny.ok()) << tiny.error();
+  EXPECT_EQ(tiny->tempo, 0.0);
+}
+
 TEST(SessionReading, NestingIsBounded) {
   const std::string deep = R"({"version":4,"x":)" + std::string(200, '[') + std::string(200, ']') + "}";
   EXPECT_EQ(outcome(deep), UNREADABLE +

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "identity.hpp"
+#include "sorto/json_scan.hpp"
 #include "sorto/json_writer.hpp"
 
 namespace sorto {
@@ -40,6 +41,131 @@ std::optional<std::uint32_t> read_revision_parameter(const Json& params) {
   return unsigned_in_range(*tagged, SESSION_REVISION_MAX);
 }
 
+// The envelope as this plug-in writes it, read straight from the scanner's events. It gives up
+// (and the library reads the text) at anything else: a repeated key, an unknown member, a value
+// of another kind, a nested value where none belongs.
+class EnvelopeEvents final : public json::JsonEvents {
+ public:
+  StateEnvelope take() { return std::move(envelope_); }
+
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_integer(std::int64_t value) override {
+    const bool valid = value >= 0 && value <= SESSION_REVISION_MAX;
+    return revision(valid ? std::optional(static_cast<std::uint32_t>(value)) : std::nullopt);
+  }
+  bool number_unsigned(std::uint64_t value) override {
+    const bool valid = value <= SESSION_REVISION_MAX;
+    return revision(valid ? std::optional(static_cast<std::uint32_t>(value)) : std::nullopt);
+  }
+  bool number_float(double, std::string_view) override { return revision(std::nullopt); }
+  bool string(std::string_view value) override {
+    if (at_ == At::Version) {
+      at_ = At::Root;
+      return true;
+    }
+    if (at_ != At::FieldValue) return false;
+    envelope_.fields.emplace(std::move(field_), value);
+    at_ = At::Fields;
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    switch (at_) {
+      case At::Start:
+        return enter(At::Root);
+      case At::ParamsValue:
+        return enter(At::Params);
+      case At::RevisionValue:
+        return enter(At::Revision);
+      case At::FieldsValue:
+        return enter(At::Fields);
+      default:
+        return false;
+    }
+  }
+  bool start_array(std::size_t) override { return false; }
+  bool key(std::string_view name) override {
+    switch (at_) {
+      case At::Root:
+        if (name == "version") return once(seen_version_, At::Version);
+        if (name == "params") return once(seen_params_, At::ParamsValue);
+        if (name == "fields") return once(seen_fields_, At::FieldsValue);
+        return false;
+      case At::Params:
+        return name == SESSION_REVISION_KEY && once(seen_revision_, At::RevisionValue);
+      case At::Revision:
+        return name == "i32" && once(seen_i32_, At::I32);
+      case At::Fields:
+        if (envelope_.fields.contains(name)) return false;
+        field_.assign(name);
+        at_ = At::FieldValue;
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool end_object() override {
+    switch (at_) {
+      case At::Root:
+        at_ = At::Done;
+        return true;
+      case At::Params:
+      case At::Fields:
+        at_ = At::Root;
+        return true;
+      case At::Revision:
+        at_ = At::Params;
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool end_array() override { return false; }
+
+ private:
+  // Where the next event lands: inside an object, or at the value of one of its keys.
+  enum class At : std::uint8_t {
+    Start,
+    Root,
+    Version,
+    ParamsValue,
+    Params,
+    RevisionValue,
+    Revision,
+    I32,
+    FieldsValue,
+    Fields,
+    FieldValue,
+    Done
+  };
+
+  bool enter(At inside) {
+    at_ = inside;
+    return true;
+  }
+  bool once(bool& seen, At value) {
+    if (seen) return false;
+    seen = true;
+    at_ = value;
+    return true;
+  }
+  bool revision(std::optional<std::uint32_t> value) {
+    if (at_ != At::I32) return false;
+    envelope_.revision_parameter = value;
+    at_ = At::Revision;
+    return true;
+  }
+
+  StateEnvelope envelope_;
+  At at_ = At::Start;
+  std::string field_;
+  bool seen_version_ = false;
+  bool seen_params_ = false;
+  bool seen_fields_ = false;
+  bool seen_revision_ = false;
+  bool seen_i32_ = false;
+};
+
 }  // namespace
 
 std::string write_state_envelope(std::uint32_t revision_parameter, std::vector<PersistedField> fields) {
@@ -73,6 +199,9 @@ std::string write_state_envelope(std::uint32_t revision_parameter, std::vector<P
 }
 
 std::optional<StateEnvelope> read_state_envelope(std::string_view text) {
+  EnvelopeEvents events;
+  if (json::scan_json(text, events) == json::ScanEnd::Read) return events.take();
+
   Json document = parse_document(text);
   if (document.is_discarded() || !document.is_object()) return std::nullopt;
 

@@ -74,6 +74,25 @@ TEST(StateEnvelope, IgnoresParameterValuesThatDoNotFit) {
   }
 }
 
+// The envelope as written is read on a fast road; any other form is read in full, with the
+// library's rules: the last of repeated keys counts, unknown members are passed over.
+TEST(StateEnvelope, ReadsOtherFormsInFull) {
+  const auto repeated =
+      read_state_envelope(R"({"version":1,"version":"x","fields":{"editor":"a","editor":"b"}})");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->fields.at(std::string(EDITOR_FIELD)), "b");
+
+  const auto unknown = read_state_envelope(R"({"extra":[1,{"a":2}],"fields":{"editor":"\u0041\n"}})");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->fields.at(std::string(EDITOR_FIELD)), "A\n");
+
+  const auto negative_zero = read_state_envelope(R"({"params":{"session-revision":{"i32":-0}}})");
+  ASSERT_TRUE(negative_zero);
+  EXPECT_EQ(negative_zero->revision_parameter, 0u);
+
+  EXPECT_FALSE(read_state_envelope(R"({"fields":{"editor":"a","editor":1}})"));
+}
+
 TEST(StateEnvelope, EditorStateNeedsTwoUnsignedSizes) {
   struct Case {
     const char* text;

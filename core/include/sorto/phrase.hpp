@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,15 @@ struct Note {
 };
 
 // start + duration, saturating at the largest tick.
-Tick note_end(const Note& note);
+inline Tick note_end(const Note& note) {
+  const std::uint64_t end = std::uint64_t{note.start} + note.duration;
+  return end > std::numeric_limits<Tick>::max() ? std::numeric_limits<Tick>::max() : static_cast<Tick>(end);
+}
 
 // The engine's notion of equal notes: onset, length and pitch; velocity and locks aside.
-bool same_sound(const Note& a, const Note& b);
+inline bool same_sound(const Note& a, const Note& b) {
+  return a.start == b.start && a.duration == b.duration && a.pitch == b.pitch;
+}
 
 struct Phrase {
   std::vector<Note> notes;
@@ -113,10 +119,16 @@ class ScaleTable {
   std::size_t size() const { return count_; }
   std::uint8_t operator[](std::size_t index) const { return pitches_[index]; }
   // Index of the register scale pitch nearest to `pitch` (ties go to the lower pitch).
-  std::size_t nearest_index(std::uint8_t pitch) const;
+  std::size_t nearest_index(std::uint8_t pitch) const { return pitch < 128 ? nearest_[pitch] : count_ - 1; }
   // `steps` scale degrees from the nearest register scale pitch, clamped to the register.
   // Returns the pitch unchanged when the register holds no scale pitch.
-  std::uint8_t step(std::uint8_t pitch, std::int16_t steps) const;
+  std::uint8_t step(std::uint8_t pitch, std::int16_t steps) const {
+    if (count_ == 0) return pitch;
+    const std::int64_t index = static_cast<std::int64_t>(nearest_index(pitch)) + steps;
+    if (index < 0) return pitches_[0];
+    if (index >= static_cast<std::int64_t>(count_)) return pitches_[count_ - 1];
+    return pitches_[static_cast<std::size_t>(index)];
+  }
 
  private:
   std::array<std::uint8_t, 128> pitches_{};
