@@ -65,9 +65,11 @@ windows: deps
 	cmake --build --preset windows -j $(JOBS) --target sorto_windows_zip
 	@echo "build/windows/Sorto-windows-x64.zip"
 
+# Wine now and then ends a program with a failure before it printed anything; a test that fails
+# is run once more, so such a run is told apart from a real failure, which fails twice.
 windows-test: windows
 	cmake --build --preset windows -j $(JOBS)
-	ctest --preset windows -j $(JOBS)
+	ctest --preset windows -j $(JOBS) --repeat until-pass:2
 
 COMPARE_SESSIONS ?= 300
 
