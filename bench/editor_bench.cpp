@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor.hpp"
-#include "editor/editor_state.hpp"
+#include "editor_state.hpp"
 #include "fixtures.hpp"
+#include "frame_pacer.hpp"
 #include "sorto/app/audio_side.hpp"
-#include "window/frame_pacer.hpp"
+#include "sorto/editor/editor.hpp"
 
 namespace sorto::bench {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "sorto/window/window_shell.hpp"
 #include "sorto_plugin.hpp"
-#include "window/window_shell.hpp"
 
 namespace sorto {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "editor/editor.hpp"
+#include "sorto/editor/editor.hpp"
 #include "sorto/plugin/clap_abi.hpp"
 #include "sorto/plugin/parameters.hpp"
 

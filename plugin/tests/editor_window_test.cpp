@@ -21,8 +21,8 @@
 
 #include "audio_thread.hpp"
 #include "editor_window_driver.hpp"
-#include "png_writer.hpp"
 #include "sorto/plugin/parameters.hpp"
+#include "sorto/testing/png_writer.hpp"
 #include "sorto/testing/support.hpp"
 #include "virtual_display.hpp"
 
