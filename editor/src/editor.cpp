@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "editor_state.hpp"
-#include "font_data.hpp"
+#include "toolkit/font_data.hpp"
 #include "frame.hpp"
-#include "style.hpp"
+#include "toolkit/style.hpp"
 
 namespace sorto::editor {
 namespace {

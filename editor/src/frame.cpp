@@ -7,13 +7,13 @@
 #include <cmath>
 #include <utility>
 
-#include "generation_inputs.hpp"
-#include "panels.hpp"
-#include "selection.hpp"
+#include "logic/generation_inputs.hpp"
+#include "panels/panels.hpp"
+#include "logic/selection.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
-#include "track_apply.hpp"
-#include "widget_context.hpp"
+#include "logic/track_apply.hpp"
+#include "toolkit/widget_context.hpp"
 
 namespace sorto::editor {
 namespace {

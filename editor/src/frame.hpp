@@ -7,7 +7,7 @@
 #include "editor_state.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
-#include "style.hpp"
+#include "toolkit/style.hpp"
 
 namespace sorto::editor {
 

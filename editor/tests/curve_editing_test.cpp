@@ -1,4 +1,4 @@
-#include "curve_editing.hpp"
+#include "logic/curve_editing.hpp"
 
 #include <gtest/gtest.h>
 

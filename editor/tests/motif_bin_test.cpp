@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_driver.hpp"
-#include "motif_panels.hpp"
+#include "panels/motif_panels.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "editor_driver.hpp"
-#include "panels.hpp"
+#include "panels/panels.hpp"
 #include "sorto/plugin/parameters.hpp"
 #include "sorto/story.hpp"
 

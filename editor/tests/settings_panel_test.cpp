@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor_driver.hpp"
-#include "note_names.hpp"
+#include "logic/note_names.hpp"
 #include "sorto/harmony.hpp"
 #include "sorto/session_json.hpp"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor_driver.hpp"
-#include "panels.hpp"
+#include "panels/panels.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/story.hpp"
 

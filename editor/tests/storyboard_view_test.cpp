@@ -2,8 +2,8 @@
 #include <imgui.h>
 
 #include "editor_driver.hpp"
-#include "roll.hpp"
-#include "timeline.hpp"
+#include "toolkit/roll.hpp"
+#include "logic/timeline.hpp"
 
 namespace sorto::editor {
 namespace {

@@ -1,4 +1,4 @@
-#include "typed_values.hpp"
+#include "logic/typed_values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "gl_api.hpp"
 #include "sorto/editor/editor.hpp"
-#include "style.hpp"
+#include "toolkit/style.hpp"
 
 namespace sorto::window {
 namespace {

@@ -11,8 +11,8 @@
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/editor/input.hpp"
-#include "style.hpp"
-#include "widget_context.hpp"
+#include "toolkit/style.hpp"
+#include "toolkit/widget_context.hpp"
 
 struct ImGuiContext;
 struct ImDrawData;
