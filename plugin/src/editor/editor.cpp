@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "editor/editor_state.hpp"
-#include "editor/font_data.hpp"
 #include "editor/frame.hpp"
-#include "editor/style.hpp"
+#include "editor/toolkit/font_data.hpp"
+#include "editor/toolkit/style.hpp"
 
 namespace sorto::editor {
 namespace {

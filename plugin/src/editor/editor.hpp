@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "editor/input.hpp"
-#include "editor/style.hpp"
-#include "editor/widget_context.hpp"
+#include "editor/toolkit/style.hpp"
+#include "editor/toolkit/widget_context.hpp"
 #include "sorto/app/drag_file_writer.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"

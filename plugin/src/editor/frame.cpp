@@ -7,11 +7,11 @@
 #include <cmath>
 #include <utility>
 
-#include "editor/generation_inputs.hpp"
-#include "editor/panels.hpp"
-#include "editor/selection.hpp"
-#include "editor/track_apply.hpp"
-#include "editor/widget_context.hpp"
+#include "editor/logic/generation_inputs.hpp"
+#include "editor/logic/selection.hpp"
+#include "editor/logic/track_apply.hpp"
+#include "editor/panels/panels.hpp"
+#include "editor/toolkit/widget_context.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/editor_state.hpp"
-#include "editor/style.hpp"
+#include "editor/toolkit/style.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 

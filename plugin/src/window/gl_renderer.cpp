@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "editor/editor.hpp"
-#include "editor/style.hpp"
+#include "editor/toolkit/style.hpp"
 #include "window/gl_api.hpp"
 
 namespace sorto::window {

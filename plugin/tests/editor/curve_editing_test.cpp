@@ -1,4 +1,4 @@
-#include "editor/curve_editing.hpp"
+#include "editor/logic/curve_editing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Dragging MIDI out of the editor, without a window: when a press becomes a drag, which file it
 // writes and with which bytes, and what it leaves alone.
-#include "editor/drag_out.hpp"
+#include "editor/panels/drag_out.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/panels.hpp"
+#include "editor/panels/panels.hpp"
 #include "editor_driver.hpp"
 #include "sorto/plugin/parameters.hpp"
 #include "sorto/story.hpp"

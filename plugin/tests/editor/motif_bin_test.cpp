@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/motif_panels.hpp"
+#include "editor/panels/motif_panels.hpp"
 #include "editor_driver.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/note_names.hpp"
+#include "editor/logic/note_names.hpp"
 #include "editor_driver.hpp"
 #include "sorto/harmony.hpp"
 #include "sorto/session_json.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/panels.hpp"
+#include "editor/panels/panels.hpp"
 #include "editor_driver.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/story.hpp"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "editor/roll.hpp"
-#include "editor/timeline.hpp"
+#include "editor/logic/timeline.hpp"
+#include "editor/toolkit/roll.hpp"
 #include "editor_driver.hpp"
 
 namespace sorto::editor {

@@ -1,4 +1,4 @@
-#include "editor/typed_values.hpp"
+#include "editor/logic/typed_values.hpp"
 
 #include <gtest/gtest.h>
 

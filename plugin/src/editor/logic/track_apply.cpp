@@ -1,0 +1,30 @@
+#include "editor/logic/track_apply.hpp"
+
+#include <utility>
+
+#include "sorto/app/track_import.hpp"
+
+namespace sorto::editor {
+
+void apply_pending_track(SessionLink& link, EditorState& state, std::size_t track) {
+  if (!state.pending_import || track >= state.pending_import->tracks.size()) return;
+  SessionSnapshot snapshot = link.snapshot();
+  Result<AppliedTrack> applied =
+      apply_track(snapshot.session, *state.pending_import, track, state.harmony_import,
+                  static_cast<Template>(state.template_index));
+  if (!applied) {
+    state.set_error(applied.error());
+    return;
+  }
+  const Status committed = link.commit(snapshot.revision, std::move(applied->session));
+  if (!committed.ok()) {
+    state.set_error(committed.error());
+    return;
+  }
+  push_undo(state, std::move(snapshot.session));
+  state.pending_import.reset();
+  if (applied->new_motif) state.selection = MotifSelection{*applied->new_motif};
+  state.set_status(applied->status);
+}
+
+}  // namespace sorto::editor

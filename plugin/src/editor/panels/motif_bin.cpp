@@ -1,0 +1,149 @@
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "editor/logic/selection.hpp"
+#include "editor/panels/motif_panels.hpp"
+#include "editor/panels/panels.hpp"
+#include "editor/toolkit/item_log.hpp"
+#include "editor/toolkit/roll.hpp"
+#include "editor/toolkit/widgets.hpp"
+#include "sorto/text.hpp"
+
+namespace sorto::editor {
+namespace {
+
+constexpr float CARD_HEIGHT = 62;
+constexpr float CARD_GAP = 2;
+constexpr float LIST_RESERVE = 104;  // the session block below the list
+constexpr float LIST_MIN_HEIGHT = 80;
+constexpr float NAME_GAP = 8;  // between a card's name and its bar count
+constexpr std::string_view EMPTY_BIN_HELP =
+    "A motif is a short idea, one to eight bars, monophonic. Bring one in from FL Studio's piano roll as "
+    "MIDI.";
+
+constexpr std::string_view DEMO_STATUS = "Demo loaded: one motif told as an arc. Press Play.";
+
+// Adds the demo motif to a bin that has motifs, or loads the demo storyboard into an empty one.
+void demo_button(Frame& frame) {
+  Current& work = frame.work;
+  if (work.motifs.empty()) {
+    load_demo(frame);
+    return;
+  }
+  const Current demo = demo_session();
+  Result<std::uint64_t> added = add_motif(work, demo.motifs.front().name, demo.motifs.front().phrase);
+  if (!added) {
+    frame.state.set_error(added.error());
+    return;
+  }
+  frame.state.selection = MotifSelection{*added};
+}
+
+void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
+  const Fonts& fonts = frame.fonts;
+  const Current& work = frame.work;
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  ImGui::PushID(static_cast<int>(motif.id));
+  if (ImGui::InvisibleButton("card", ImVec2(width, CARD_HEIGHT)))
+    frame.state.selection = MotifSelection{motif.id};
+  ImGui::PopID();
+  log_item("motif card");
+  const Box card{origin.x, origin.y, origin.x + width, origin.y + CARD_HEIGHT};
+  const float scale = ImGui::GetIO().FontGlobalScale;
+  const std::uint64_t bars = motif_bars(work, motif.id);
+  const std::string bar_text = fill("{} bar{}", bars, bars == 1 ? "" : "s");
+  ImFont* small = fonts[TextSize::Heading];
+  const float bar_width = small->CalcTextSizeA(small->FontSize * scale, FLT_MAX, 0.0f, bar_text.c_str()).x;
+  // A long name ends in "…" before the bar count; the card's tooltip has it whole.
+  ImFont* name_font = fonts[TextSize::Role];
+  const std::string name = fit_text(motif.name, card.width() - 8 - NAME_GAP - bar_width - 8, name_font);
+  cut_text_tooltip(motif.name, name);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), CARD, 4.0f);
+
+  const bool selected = frame.state.selection == Selection{MotifSelection{motif.id}};
+  const auto block = selected_block_index(frame.state.selection, work);
+  const bool developed = block && work.blocks[*block].motif == motif.id;
+  const std::uint32_t outline = selected ? ACCENT : (developed ? OUTLINE_ACTIVE : OUTLINE);
+  draw->AddRect(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), outline, 4.0f, 0,
+                selected ? 1.5f : 1.0f);
+
+  draw->AddText(small, small->FontSize * scale, ImVec2(card.right - 8 - bar_width, card.top + 7), TEXT_DIM,
+                bar_text.c_str());
+  draw->AddText(name_font, name_font->FontSize * scale, ImVec2(card.left + 8, card.top + 6), TEXT_BRIGHT,
+                name.c_str());
+
+  RollView view;
+  view.notes = motif.phrase.notes;
+  view.length = std::max(motif.phrase.length, shared_length);
+  view.meter = work.settings.meter;
+  const PitchRange range = pad_range(view.notes, THUMBNAIL_MIN_SPAN);
+  view.low = range.low;
+  view.high = range.high;
+  if (motif_plays(frame, motif.id)) view.playhead = frame.playhead;
+  frame.drew_playhead(draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts)
+                          .playhead_ticks_per_pixel);
+}
+
+void draw_motif_list(Frame& frame) {
+  const Current& work = frame.work;
+  if (work.motifs.empty()) {
+    help_text(frame.fonts, EMPTY_BIN_HELP);
+    return;
+  }
+  const Tick shared_length = shared_thumbnail_length(work);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, CARD_GAP));
+  for (const Motif& motif : work.motifs) draw_card(frame, motif, shared_length);
+  ImGui::PopStyleVar();
+}
+
+}  // namespace
+
+void load_demo(Frame& frame) {
+  Current demo = demo_session();
+  frame.work.motifs = std::move(demo.motifs);
+  frame.work.blocks = std::move(demo.blocks);
+  frame.work.next_id = demo.next_id;
+  refresh_blocks(frame.work);
+  frame.state.selection = NoSelection{};
+  frame.state.set_status(DEMO_STATUS);
+}
+
+Tick shared_thumbnail_length(const Current& session) {
+  std::uint64_t longest = 1;
+  for (const Motif& motif : session.motifs)
+    longest = std::max<std::uint64_t>(longest, motif_bars(session, motif.id));
+  return static_cast<Tick>(std::min<std::uint64_t>(longest * bar_ticks(session.settings.meter), UINT32_MAX));
+}
+
+bool motif_plays(const Frame& frame, std::uint64_t motif) {
+  if (!frame.playing || !frame.state.current_audition) return false;
+  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
+  return source != nullptr && source->motif == motif;
+}
+
+void draw_left_panel(Frame& frame) {
+  const Fonts& fonts = frame.fonts;
+  ImGui::Dummy(ImVec2(0, 4));
+  heading(fonts, "MOTIFS");
+  const std::string counter = fill("{}/{}", static_cast<std::uint64_t>(frame.work.motifs.size()),
+                                   static_cast<std::uint64_t>(MAX_MOTIFS));
+  right_aligned_text(fonts, TextSize::Heading, TEXT_DIM, counter);
+
+  if (button("Import MIDI\u2026")) frame.requests.import = ImportRequest{std::nullopt, false};
+  ImGui::SameLine();
+  if (button("Demo")) demo_button(frame);
+  ImGui::Dummy(ImVec2(0, 4));
+
+  // The list gives up room when the session block below it opens its "File paths".
+  const float reserve = std::max(LIST_RESERVE, session_block_height(frame));
+  const float list_height = std::max(ImGui::GetContentRegionAvail().y - reserve, LIST_MIN_HEIGHT);
+  if (ImGui::BeginChild("motif list", ImVec2(0, list_height), false)) draw_motif_list(frame);
+  ImGui::EndChild();
+  draw_session_block(frame);
+}
+
+}  // namespace sorto::editor
