@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editor/logic/locks.hpp"
 #include "editor/panels/motif_panels.hpp"
 #include "editor_driver.hpp"
 #include "sorto/render.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/toolkit/roll.hpp"
+#include "editor/logic/box.hpp"
 #include "sorto/story.hpp"
 
 namespace sorto::editor {

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "editor/logic/demo.hpp"
 #include "editor/logic/selection.hpp"
 #include "editor/logic/timeline.hpp"
 #include "editor/panels/motif_panels.hpp"
 #include "editor/panels/panels.hpp"
 #include "editor/toolkit/item_log.hpp"
+#include "editor/toolkit/roll.hpp"
 #include "editor/toolkit/widgets.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
@@ -54,7 +56,7 @@ void draw_welcome(Frame& frame) {
                        round_to_32nd(std::max((available.x - WELCOME_BUTTONS_WIDTH) / 2, 0.0f)));
   if (button("Import MIDI\u2026", true, ACCENT)) frame.requests.import = ImportRequest{std::nullopt, false};
   ImGui::SameLine();
-  if (button("Load the demo")) load_demo(frame);
+  if (button("Load the demo")) load_demo(frame.work, frame.state);
 }
 
 // The motif the "Add block" menu builds on.

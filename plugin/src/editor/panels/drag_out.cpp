@@ -3,12 +3,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "editor/toolkit/item_log.hpp"
 #include "editor/toolkit/widgets.hpp"
-#include "sorto/role.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto::editor {
@@ -36,22 +34,6 @@ void draw_grip(float right, float top, bool bright) {
     }
   }
 }
-
-std::string story_drag_stem(double tempo) {
-  // The tempo as the session field shows it, without a trailing ".0".
-  char shown[32];
-  std::snprintf(shown, sizeof shown, "%.1f", tempo);
-  std::string text(shown);
-  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-  return fill("Sorto story {} BPM", text);
-}
-
-std::string option_drag_stem(Role role, std::size_t number) {
-  return fill("Sorto {} option {}", ROLE_NAMES[static_cast<std::size_t>(role)],
-              static_cast<std::uint64_t>(number));
-}
-
-std::string motif_drag_stem(std::string_view motif_name) { return fill("Sorto motif {}", motif_name); }
 
 // A button's width with room for the grip before its label.
 float drag_handle_width() { return button_width(DRAG_LABEL) + grip_width() + GRIP_GAP; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editor/logic/demo.hpp"
 #include "editor/logic/selection.hpp"
 #include "editor/panels/motif_panels.hpp"
 #include "editor/panels/panels.hpp"
@@ -23,13 +24,11 @@ constexpr std::string_view EMPTY_BIN_HELP =
     "A motif is a short idea, one to eight bars, monophonic. Bring one in from FL Studio's piano roll as "
     "MIDI.";
 
-constexpr std::string_view DEMO_STATUS = "Demo loaded: one motif told as an arc. Press Play.";
-
 // Adds the demo motif to a bin that has motifs, or loads the demo storyboard into an empty one.
 void demo_button(Frame& frame) {
   Current& work = frame.work;
   if (work.motifs.empty()) {
-    load_demo(frame);
+    load_demo(work, frame.state);
     return;
   }
   const Current demo = demo_session();
@@ -101,16 +100,6 @@ void draw_motif_list(Frame& frame) {
 }
 
 }  // namespace
-
-void load_demo(Frame& frame) {
-  Current demo = demo_session();
-  frame.work.motifs = std::move(demo.motifs);
-  frame.work.blocks = std::move(demo.blocks);
-  frame.work.next_id = demo.next_id;
-  refresh_blocks(frame.work);
-  frame.state.selection = NoSelection{};
-  frame.state.set_status(DEMO_STATUS);
-}
 
 Tick shared_thumbnail_length(const Current& session) {
   std::uint64_t longest = 1;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "editor/logic/box.hpp"
 #include "editor/toolkit/style.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/phrase.hpp"
@@ -47,13 +48,6 @@ struct RollView {
   std::vector<RollSpan> spans;
   RoleMode role_mode = RoleMode::Solo;
   std::optional<double> playhead;
-};
-
-struct Box {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  float width() const { return right - left; }
-  float height() const { return bottom - top; }
-  bool contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
 struct RollHits {
