@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/frame_pace.hpp"
 #include "editor/input.hpp"
 #include "editor/toolkit/style.hpp"
 #include "editor/toolkit/widget_context.hpp"
@@ -32,7 +33,7 @@ class EditorHost {
 struct FrameOutput {
   const ImDrawData* draw_data = nullptr;  // owned by the editor, valid until the next frame
   std::uint64_t draw_hash = 0;            // equal hashes draw equal pictures
-  double next_frame_ms = 150;             // when the frame procedure wants to run again
+  double next_frame_ms = FRAME_MS_IDLE;   // when the frame procedure wants to run again
 };
 
 struct EditorState;
