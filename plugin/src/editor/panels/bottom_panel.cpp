@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "editor/panels/panels.hpp"
-#include "editor/toolkit/item_log.hpp"
 #include "editor/toolkit/widgets.hpp"
 
 namespace sorto::editor {
@@ -19,9 +18,7 @@ void draw_bottom_panel(Frame& frame) {
     const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
     const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::InvisibleButton("tab", ImVec2(width, height)))
-      frame.state.bottom_tab = static_cast<BottomTab>(i);
-    log_item(TABS[i]);
+    if (click_area("tab", TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
     ImGui::PopID();
     ImGui::SetCursorScreenPos(origin);
     spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);

@@ -43,14 +43,12 @@ void demo_button(Frame& frame) {
 void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const Fonts& fonts = frame.fonts;
   const Current& work = frame.work;
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::PushID(static_cast<int>(motif.id));
-  if (ImGui::InvisibleButton("card", ImVec2(width, CARD_HEIGHT)))
-    frame.state.selection = MotifSelection{motif.id};
+  const ClickArea area = click_area("card", "motif card", width, CARD_HEIGHT);
   ImGui::PopID();
-  log_item("motif card");
-  const Box card{origin.x, origin.y, origin.x + width, origin.y + CARD_HEIGHT};
+  if (area.pressed) frame.state.selection = MotifSelection{motif.id};
+  const Box& card = area.box;
   const float scale = ImGui::GetIO().FontGlobalScale;
   const std::uint64_t bars = motif_bars(work, motif.id);
   const std::string bar_text = fill("{} bar{}", bars, bars == 1 ? "" : "s");
@@ -75,13 +73,8 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   draw->AddText(name_font, name_font->FontSize * scale, ImVec2(card.left + 8, card.top + 6), TEXT_BRIGHT,
                 name.c_str());
 
-  RollView view;
-  view.notes = motif.phrase.notes;
-  view.length = std::max(motif.phrase.length, shared_length);
-  view.meter = work.settings.meter;
-  const PitchRange range = pad_range(view.notes, THUMBNAIL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
+  RollView view = roll_view(motif.phrase.notes, std::max(motif.phrase.length, shared_length),
+                            work.settings.meter, THUMBNAIL_MIN_SPAN);
   if (motif_plays(frame, motif.id)) view.playhead = frame.playhead;
   frame.drew_playhead(draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts)
                           .playhead_ticks_per_pixel);

@@ -49,27 +49,17 @@ void draw_motif_roll(Frame& frame, const Motif& shown) {
   if (drag_started(frame)) offer_drag(frame, motif_drag_stem(motif->name), motif->phrase);
   item_tooltip("Drag this motif into the playlist as a MIDI clip.");
 
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::GetContentRegionAvail();
   if (size.x < 1 || size.y < 1) return;
-  ImGui::InvisibleButton("motif roll", size);
-  log_item("motif roll");
-  const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-
   const Meter meter = frame.work.settings.meter;
-  RollView view;
-  view.notes = motif->phrase.notes;
-  view.length = static_cast<Tick>(std::min<std::uint64_t>(
+  const auto length = static_cast<Tick>(std::min<std::uint64_t>(
       std::uint64_t{bar_ticks(meter)} * bars_for_ticks(meter, motif->phrase.length), UINT32_MAX));
-  view.meter = meter;
-  const PitchRange range = pad_range(view.notes, LARGE_ROLL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
+  RollView view = roll_view(motif->phrase.notes, length, meter, LARGE_ROLL_MIN_SPAN);
   view.detailed = true;
-  const RollHits hits =
-      draw_roll(view, {origin.x, origin.y, origin.x + size.x, origin.y + size.y}, frame.fonts);
+  const RollArea roll = roll_area("motif roll", "motif roll", view, size.x, size.y, frame.fonts);
+  const RollHits& hits = roll.hits;
   for (const Box& note : hits.notes) log_box("motif note", note);
-  if (!clicked) return;
+  if (!roll.area.clicked) return;
   const ImVec2 pointer = ImGui::GetIO().MousePos;
   for (std::size_t i = 0; i < hits.notes.size(); ++i) {
     const Box& note = hits.notes[i];

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/toolkit/roll.hpp"
+#include "editor/logic/box.hpp"
 
 namespace sorto::editor {
 

@@ -6,6 +6,7 @@
 
 #include "editor/logic/box.hpp"
 #include "editor/toolkit/style.hpp"
+#include "editor/toolkit/widgets.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/phrase.hpp"
 #include "sorto/role.hpp"
@@ -50,6 +51,9 @@ struct RollView {
   std::optional<double> playhead;
 };
 
+// A view of `notes` over `length` ticks, its rows padded to at least `min_span` (pad_range).
+RollView roll_view(const std::vector<Note>& notes, Tick length, Meter meter, int min_span);
+
 struct RollHits {
   Box inner;
   std::vector<Box> notes;               // in note order
@@ -58,6 +62,15 @@ struct RollHits {
 
 // Draws the roll into `frame` (screen coordinates) on the current window's draw list.
 RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts);
+
+// A roll at the cursor, `width` by `height`, that takes the pointer: a click area (`id`, logged as
+// `label`) with the roll drawn over it.
+struct RollArea {
+  ClickArea area;
+  RollHits hits;
+};
+RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
+                   float height, const Fonts& fonts);
 
 // Playheads stand at the centre of the screen pixel they are in, so that a frame in which no
 // playhead reached the next pixel draws the same picture and is not painted again.
