@@ -31,7 +31,8 @@ void clear_status_if(EditorState& state, std::string_view announcement) {
   if (!state.status_is_error && state.status == announcement) state.set_status("");
 }
 
-// Step 1: one finished background operation.
+// Takes in one finished background operation: an imported file waits for its track to be chosen, a
+// loaded session is committed, and the rest report in the status line.
 void handle_job_result(SessionLink& link, EditorState& state) {
   std::optional<FinishedJob> job = link.take_job_result();
   if (!job) return;
@@ -73,7 +74,7 @@ void handle_job_result(SessionLink& link, EditorState& state) {
       job->result);
 }
 
-// Step 6: keyboard shortcuts, read only while no text field has the keyboard.
+// Keyboard shortcuts, read only while no text field has the keyboard.
 void read_shortcuts(Frame& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
@@ -92,7 +93,7 @@ bool pointer_held() {
   return std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 }
 
-// Step 9.
+// Undo or redo: the other list keeps the session it replaces.
 void serve_history(SessionLink& link, EditorState& state, HistoryRequest request) {
   std::vector<Current>& from = request == HistoryRequest::Undo ? state.undo : state.redo;
   std::vector<Current>& to = request == HistoryRequest::Undo ? state.redo : state.undo;
@@ -109,7 +110,7 @@ void serve_history(SessionLink& link, EditorState& state, HistoryRequest request
   state.set_status(request == HistoryRequest::Undo ? "Undone." : "Redone.");
 }
 
-// Step 10: commit the working copy when the panels changed it.
+// Commits the working copy when the panels changed it; a storyboard that plays is auditioned anew.
 void commit_work(SessionLink& link, Frame& frame, const Current& before) {
   if (frame.work == before) return;
   EditorState& state = frame.state;
@@ -130,7 +131,7 @@ void commit_work(SessionLink& link, Frame& frame, const Current& before) {
   frame.requests.audition = AuditionRequest{AuditionSource{StoryboardSource{}, std::move(*now)}, true};
 }
 
-// Steps 12 and 13.
+// Play stops what plays, or starts the storyboard from its start.
 void serve_play_toggle(SessionLink& link, Frame& frame) {
   EditorState& state = frame.state;
   if (frame.playing) {
@@ -149,7 +150,7 @@ void serve_play_toggle(SessionLink& link, Frame& frame) {
   frame.requests.audition = AuditionRequest{AuditionSource{StoryboardSource{}, std::move(*timeline)}, false};
 }
 
-// Step 14.
+// Starts an audition, or switches to it at the next bar line; until then it is the deferred one.
 void serve_audition(SessionLink& link, EditorState& state, AuditionRequest request) {
   const Status started = request.at_bar_line ? link.update_audition(request.source.phrase)
                                              : link.start_audition(request.source.phrase);
@@ -174,7 +175,7 @@ void report_start(EditorState& state, const Status& started) {
   }
 }
 
-// Step 15: import, export, save and load, in that order.
+// Starts the file operations asked for: import, export, save and load, in that order.
 void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner& operations,
                          const FrameRequests& requests) {
   if (requests.import) {
@@ -199,9 +200,9 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
   if (requests.load) report_start(state, operations.run(LoadSession{requests.load->path}));
 }
 
-// Step 16. While playing, a frame is only worth drawing when a playhead has moved a whole pixel:
-// the next one comes when the fastest playhead drawn will have done so, not sooner than the
-// active pace, and at the idle pace when no playhead is in view.
+// When the next frame is due. While playing, a frame is only worth drawing when a playhead has moved a whole
+// pixel: the next one comes when the fastest playhead drawn will have done so, not sooner than the active
+// pace, and at the idle pace when no playhead is in view.
 double next_frame_delay(SessionLink& link, const Frame& frame) {
   if (frame.busy) return FRAME_MS_ACTIVE;
   if (!link.playing()) return FRAME_MS_IDLE;

@@ -5,14 +5,12 @@
 #include <string>
 
 #include "editor_state.hpp"
+#include "frame_pace.hpp"
+#include "toolkit/style.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
-#include "toolkit/style.hpp"
 
 namespace sorto::editor {
-
-inline constexpr double FRAME_MS_ACTIVE = 33;  // while playing or busy: the playhead moves
-inline constexpr double FRAME_MS_IDLE = 150;   // job results and status still arrive
 
 enum class HistoryRequest : std::uint8_t { None, Undo, Redo };
 

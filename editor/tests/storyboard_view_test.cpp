@@ -161,6 +161,22 @@ TEST(BlockInspector, RemovingSelectsTheNeighbourThenNothing) {
   EXPECT_EQ(driver.state().selection, Selection{MotifSelection{session.motifs[0].id}});
 }
 
+TEST(BlockInspector, IntoNextBoxShowsAndChoosesTheJoin) {
+  EditorDriver driver;
+  Current session = demo();
+  session.blocks.resize(2);
+  session.blocks[0].join = Join::Cut;
+  driver.install(session);
+  driver.frame();
+  driver.state().selection = BlockSelection{session.blocks[0].id};
+  driver.frame();
+  EXPECT_TRUE(driver.has("Into next: Cut"));
+  driver.click("Into next");
+  driver.click("Into next/Approach");
+  EXPECT_EQ(driver.committed().blocks[0].join, Join::Approach);
+  EXPECT_TRUE(driver.has("Into next: Approach"));
+}
+
 TEST(BlockInspector, RoleButtonsRederiveTheJoins) {
   EditorDriver driver;
   Current session = demo();

@@ -18,6 +18,12 @@ const Motif* selected_motif(const Selection& selection, const Current& session) 
   return motif == nullptr ? nullptr : find_motif(session, motif->id);
 }
 
+Motif* motif_to_edit(Current& session, std::uint64_t id) {
+  const auto found = std::find_if(session.motifs.begin(), session.motifs.end(),
+                                  [id](const Motif& motif) { return motif.id == id; });
+  return found == session.motifs.end() ? nullptr : &*found;
+}
+
 void repair_selection(Selection& selection, const Current& session) {
   if (selected_block_index(selection, session) || selected_motif(selection, session) != nullptr) return;
   if (!session.blocks.empty()) {

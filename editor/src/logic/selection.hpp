@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "editor_state.hpp"
@@ -14,5 +15,7 @@ void repair_selection(Selection& selection, const Current& session);
 // The index of the selected block in the session, if a block is selected and still there.
 std::optional<std::size_t> selected_block_index(const Selection& selection, const Current& session);
 const Motif* selected_motif(const Selection& selection, const Current& session);
+// The motif with this id, to edit; null when it is gone.
+Motif* motif_to_edit(Current& session, std::uint64_t id);
 
 }  // namespace sorto::editor

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/roll.hpp"
+#include "logic/box.hpp"
 #include "sorto/story.hpp"
 
 namespace sorto::editor {

@@ -47,8 +47,7 @@ void draw_fields(Frame& frame, std::size_t index) {
 
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Motif");
+  field_label("Motif");
   ImGui::TableNextColumn();
   const Motif* motif = find_motif(work, block.motif);
   std::vector<std::string_view> names;
@@ -62,8 +61,7 @@ void draw_fields(Frame& frame, std::size_t index) {
 
   ImGui::TableNextRow();
   ImGui::TableNextColumn();
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted("Length");
+  field_label("Length");
   ImGui::TableNextColumn();
   const std::uint64_t others = total_bars(work) - block.bars;
   const int max_bars = static_cast<int>(std::max<std::uint64_t>(
@@ -76,23 +74,12 @@ void draw_fields(Frame& frame, std::size_t index) {
   if (has_next) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Into next");
+    field_label("Into next");
     ImGui::TableNextColumn();
-    ImGui::SetNextItemWidth(JOIN_COMBO_WIDTH);
-    const TerminatedText join_name(JOIN_NAMES[static_cast<std::size_t>(block.join)]);
-    if (ImGui::BeginCombo("##join", join_name.c_str())) {
-      close_on_escape();
-      for (std::size_t j = 0; j < JOIN_NAMES.size(); ++j) {
-        const TerminatedText name(JOIN_NAMES[j]);
-        if (ImGui::Selectable(name.c_str(), static_cast<std::size_t>(block.join) == j))
-          block.join = static_cast<Join>(j);
-        item_tooltip(JOIN_DESCRIPTIONS[j]);
-      }
-      ImGui::EndCombo();
+    if (const auto chosen = choice_box("Into next", JOIN_NAMES[static_cast<std::size_t>(block.join)],
+                                       JOIN_NAMES, JOIN_COMBO_WIDTH, {}, JOIN_DESCRIPTIONS)) {
+      block.join = static_cast<Join>(*chosen);
     }
-    outline_last_item();
-    log_item("Into next");
   }
   ImGui::EndTable();
 }
@@ -114,24 +101,20 @@ bool draw_block_actions(Frame& frame, std::size_t index) {
   bool reordered = false;
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   WrappingRow row;
-  row.place(button_width("Earlier"));
-  if (button("Earlier", index > 0)) {
+  if (button(row, "Earlier", index > 0)) {
     move_block(work, index, index - 1);
     reordered = true;
   }
-  row.place(button_width("Later"));
-  if (button("Later", index + 1 < count)) {
+  if (button(row, "Later", index + 1 < count)) {
     move_block(work, index, index + 1);
     reordered = true;
   }
-  row.place(button_width("Duplicate"));
-  if (button("Duplicate")) {
+  if (button(row, "Duplicate")) {
     const Status duplicated = duplicate_block(work, index);
     if (!duplicated.ok()) frame.state.set_error(duplicated.error());
     reordered = duplicated.ok();
   }
-  row.place(button_width("Remove"));
-  if (button("Remove")) {
+  if (button(row, "Remove")) {
     remove_block(work, index);
     if (work.blocks.empty()) {
       frame.state.selection = NoSelection{};
@@ -174,22 +157,16 @@ void draw_options(Frame& frame, std::size_t index) {
     }
     help_text(frame.fonts, option.explanation, TextSize::Explain);
 
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float width = ImGui::GetContentRegionAvail().x;
-    if (ImGui::InvisibleButton("preview", ImVec2(std::max(width, 1.0f), PREVIEW_HEIGHT))) block.choice = i;
-    log_item("preview");
-    if (drag_started(frame)) offer_drag(frame, option_drag_stem(block.role, i + 1), option.phrase);
-    RollView view;
-    view.notes = option.phrase.notes;
-    view.length = option.phrase.length;
-    view.meter = frame.work.settings.meter;
-    const PitchRange range = pad_range(view.notes, PREVIEW_MIN_SPAN);
-    view.low = range.low;
-    view.high = range.high;
+    RollView view =
+        roll_view(option.phrase.notes, option.phrase.length, frame.work.settings.meter, PREVIEW_MIN_SPAN);
     if (option_plays(frame, block.id, i)) view.playhead = frame.playhead;
-    const Box box{origin.x, origin.y, origin.x + width, origin.y + PREVIEW_HEIGHT};
-    frame.drew_playhead(draw_roll(view, box, frame.fonts).playhead_ticks_per_pixel);
-    draw_grip(box.right - GRIP_INSET, box.top + GRIP_INSET, ImGui::IsItemHovered());
+    const RollArea preview =
+        roll_area("preview", "preview", view, ImGui::GetContentRegionAvail().x, PREVIEW_HEIGHT, frame.fonts);
+    if (preview.area.pressed) block.choice = i;
+    if (drag_started(frame)) offer_drag(frame, option_drag_stem(block.role, i + 1), option.phrase);
+    frame.drew_playhead(preview.hits.playhead_ticks_per_pixel);
+    const Box& box = preview.area.box;
+    draw_grip(box.right - GRIP_INSET, box.top + GRIP_INSET, preview.area.hovered);
     if (chosen) {
       ImGui::GetWindowDrawList()->AddRect(ImVec2(box.left, box.top), ImVec2(box.right, box.bottom), ACCENT,
                                           3.0f, 0, 1.5f);

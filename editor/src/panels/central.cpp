@@ -4,15 +4,17 @@
 #include <cmath>
 #include <string>
 
-#include "toolkit/item_log.hpp"
+#include "logic/demo.hpp"
+#include "logic/selection.hpp"
+#include "logic/timeline.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
-#include "logic/selection.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/roll.hpp"
+#include "toolkit/widgets.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 #include "sorto/variation.hpp"
-#include "logic/timeline.hpp"
-#include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -54,7 +56,7 @@ void draw_welcome(Frame& frame) {
                        round_to_32nd(std::max((available.x - WELCOME_BUTTONS_WIDTH) / 2, 0.0f)));
   if (button("Import MIDI\u2026", true, ACCENT)) frame.requests.import = ImportRequest{std::nullopt, false};
   ImGui::SameLine();
-  if (button("Load the demo")) load_demo(frame);
+  if (button("Load the demo")) load_demo(frame.work, frame.state);
 }
 
 // The motif the "Add block" menu builds on.
@@ -156,13 +158,9 @@ bool storyboard_plays(const Frame& frame) {
 void draw_timeline(Frame& frame) {
   const Fonts& fonts = frame.fonts;
   Current& work = frame.work;
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  const Box strip{origin.x, origin.y, origin.x + width, origin.y + TIMELINE_HEIGHT};
-  ImGui::InvisibleButton("timeline", ImVec2(std::max(width, 1.0f), TIMELINE_HEIGHT));
-  log_item("timeline");
-  const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-  const bool hovered = ImGui::IsItemHovered();
+  const ClickArea area =
+      click_area("timeline", "timeline", ImGui::GetContentRegionAvail().x, TIMELINE_HEIGHT);
+  const Box& strip = area.box;
   const TimelineGeometry g = timeline_geometry(work, strip);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float scale = ImGui::GetIO().FontGlobalScale;
@@ -227,7 +225,7 @@ void draw_timeline(Frame& frame) {
   }
 
   const ImVec2 pointer = ImGui::GetIO().MousePos;
-  if (hovered) {
+  if (area.hovered) {
     if (const auto seam = seam_at(g, pointer.x, pointer.y)) {
       const auto join = static_cast<std::size_t>(work.blocks[*seam].join);
       const std::string tip = fill("{}: {} Click to change.", JOIN_NAMES[join], JOIN_DESCRIPTIONS[join]);
@@ -242,7 +240,7 @@ void draw_timeline(Frame& frame) {
       }
     }
   }
-  if (clicked) {
+  if (area.clicked) {
     if (const auto seam = seam_at(g, pointer.x, pointer.y)) {
       work.blocks[*seam].join = next_join(work.blocks[*seam].join);
     } else if (const auto card = card_at(g, pointer.x, pointer.y)) {
@@ -253,23 +251,15 @@ void draw_timeline(Frame& frame) {
 
 void draw_storyboard_roll(Frame& frame) {
   Current& work = frame.work;
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 size = ImGui::GetContentRegionAvail();
   if (size.x < 1 || size.y < 1) return;
-  ImGui::InvisibleButton("storyboard roll", size);
-  log_item("storyboard roll");
-  const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
 
-  Result<Phrase> rendered = render_storyboard(work);
-  RollView view;
-  if (rendered) view.notes = rendered->notes;
+  const Result<Phrase> rendered = render_storyboard(work);
   const Tick bar = bar_ticks(work.settings.meter);
   const std::uint64_t bars = std::max<std::uint64_t>(total_bars(work), 1);
-  view.length = static_cast<Tick>(std::min<std::uint64_t>(bars * bar, UINT32_MAX));
-  view.meter = work.settings.meter;
-  const PitchRange range = pad_range(view.notes, LARGE_ROLL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
+  RollView view = roll_view(rendered ? rendered->notes : std::vector<Note>{},
+                            static_cast<Tick>(std::min<std::uint64_t>(bars * bar, UINT32_MAX)),
+                            work.settings.meter, LARGE_ROLL_MIN_SPAN);
   view.detailed = true;
   const auto selected = selected_block_index(frame.state.selection, work);
   for (std::size_t k = 0; k < work.blocks.size(); ++k) {
@@ -279,11 +269,11 @@ void draw_storyboard_roll(Frame& frame) {
   }
   view.role_mode = work.performance.mode;
   if (storyboard_plays(frame)) view.playhead = frame.playhead;
-  const RollHits hits =
-      draw_roll(view, {origin.x, origin.y, origin.x + size.x, origin.y + size.y}, frame.fonts);
+  const RollArea roll = roll_area("storyboard roll", "storyboard roll", view, size.x, size.y, frame.fonts);
+  const RollHits& hits = roll.hits;
   frame.drew_playhead(hits.playhead_ticks_per_pixel);
 
-  if (!clicked || hits.inner.width() <= 0) return;
+  if (!roll.area.clicked || hits.inner.width() <= 0) return;
   const double x = ImGui::GetIO().MousePos.x;
   const double tick =
       std::max(0.0, static_cast<double>(view.length) * (x - hits.inner.left) / hits.inner.width());

@@ -3,13 +3,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "toolkit/item_log.hpp"
-#include "sorto/role.hpp"
-#include "sorto/text.hpp"
 #include "toolkit/widgets.hpp"
+#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -37,22 +35,6 @@ void draw_grip(float right, float top, bool bright) {
   }
 }
 
-std::string story_drag_stem(double tempo) {
-  // The tempo as the session field shows it, without a trailing ".0".
-  char shown[32];
-  std::snprintf(shown, sizeof shown, "%.1f", tempo);
-  std::string text(shown);
-  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-  return fill("Sorto story {} BPM", text);
-}
-
-std::string option_drag_stem(Role role, std::size_t number) {
-  return fill("Sorto {} option {}", ROLE_NAMES[static_cast<std::size_t>(role)],
-              static_cast<std::uint64_t>(number));
-}
-
-std::string motif_drag_stem(std::string_view motif_name) { return fill("Sorto motif {}", motif_name); }
-
 // A button's width with room for the grip before its label.
 float drag_handle_width() { return button_width(DRAG_LABEL) + grip_width() + GRIP_GAP; }
 
@@ -62,21 +44,20 @@ void drag_handle(bool enabled) {
   const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.end());
   const ImVec2 size(drag_handle_width(), ImGui::GetFrameHeight());
   if (!enabled) ImGui::BeginDisabled();
-  ImGui::InvisibleButton(label.c_str(), size);
+  const ClickArea area = click_area(DRAG_LABEL, DRAG_LABEL, size.x, size.y);
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
   ImDrawList& draw = *ImGui::GetWindowDrawList();
-  const ImGuiCol fill_color = ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
-                              : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
-                                                       : ImGuiCol_Button;
+  const ImGuiCol fill_color = area.held      ? ImGuiCol_ButtonActive
+                              : area.hovered ? ImGuiCol_ButtonHovered
+                                             : ImGuiCol_Button;
   draw.AddRectFilled(min, max, ImGui::GetColorU32(fill_color), style.FrameRounding);
   outline_last_item();
   const float centre_y = (min.y + max.y) / 2;
   const float grip_left = min.x + style.FramePadding.x;
-  draw_grip(grip_left + grip_width(), centre_y - grip_height() / 2, ImGui::IsItemHovered());
+  draw_grip(grip_left + grip_width(), centre_y - grip_height() / 2, area.hovered);
   const ImVec2 text_at(grip_left + grip_width() + GRIP_GAP, centre_y - text_size.y / 2);
   draw.AddText(text_at, ImGui::GetColorU32(TEXT_BRIGHT), label.c_str(), label.end());
-  log_item(DRAG_LABEL, enabled);
   if (!enabled) ImGui::EndDisabled();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frame.hpp"
+#include "logic/drag_names.hpp"
 #include "sorto/phrase.hpp"
 
 namespace sorto::editor {
@@ -14,11 +15,6 @@ namespace sorto::editor {
 inline constexpr float DRAG_START_DISTANCE = 6;
 
 inline constexpr std::string_view DRAG_LABEL = "Drag MIDI";
-
-// The names of the dragged files as a producer sees them in the playlist.
-std::string story_drag_stem(double tempo);
-std::string option_drag_stem(Role role, std::size_t number);  // number from 1
-std::string motif_drag_stem(std::string_view motif_name);
 
 // A button-sized handle with a grip of dots and DRAG_LABEL; dragging starts from it.
 void drag_handle(bool enabled);

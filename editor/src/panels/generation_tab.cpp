@@ -31,16 +31,9 @@ constexpr std::string_view MIDI_HELP =
 
 constexpr std::array<std::string_view, 4> ROW_LABELS = {"Reach", "Ending", "Takes", "Audition"};
 
-void dim_label(std::string_view label) {
-  ImGui::PushStyleColor(ImGuiCol_Text, TEXT_DIM);
-  ImGui::TextUnformatted(label.data(), label.data() + label.size());
-  ImGui::PopStyleColor();
-}
-
 // The row's label in the first column, the widgets after it in the second.
 void row_label(std::string_view label, float column_x) {
-  ImGui::AlignTextToFramePadding();
-  dim_label(label);
+  field_label(label, TEXT_DIM);
   ImGui::SameLine(column_x);
 }
 
@@ -51,10 +44,8 @@ void draw_reach_row(Settings& settings, float column_x) {
   if (slider_int("Reach", variation, 0, MAX_VARIATION, "%d%%", REACH_WIDTH, messages::SETTINGS_RANGE)) {
     settings.variation = static_cast<std::uint8_t>(variation);
   }
-  row.place(check_box_width("Keep groove"));
-  check_box("Keep groove", settings.preserve_rhythm);
-  row.place(check_box_width("Keep contour"));
-  check_box("Keep contour", settings.preserve_contour);
+  check_box(row, "Keep groove", settings.preserve_rhythm);
+  check_box(row, "Keep contour", settings.preserve_contour);
 }
 
 template <class Value>
@@ -80,12 +71,11 @@ void draw_ending_row(Settings& settings, float column_x) {
   } else {
     ImGui::SetCursorPosX(column_x);
   }
-  ImGui::AlignTextToFramePadding();
-  dim_label("Register");
+  field_label("Register", TEXT_DIM);
   ImGui::SameLine();
   drag_pitch("Register low", settings.low, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
   ImGui::SameLine();
-  dim_label("to");
+  field_label("to", TEXT_DIM);
   ImGui::SameLine();
   drag_pitch("Register high", settings.high, REGISTER_SPEED, REGISTER_WIDTH, messages::SETTINGS_RANGE);
 }
@@ -95,8 +85,7 @@ void draw_takes_row(Frame& frame, float column_x) {
   WrappingRow row(column_x);
   row.place(SEED_WIDTH);
   drag_u64("Seed", work.settings.seed, SEED_SPEED, "Seed %llu", SEED_WIDTH, SEED_UNREADABLE);
-  row.place(button_width("New takes everywhere"));
-  if (button("New takes everywhere")) {
+  if (button(row, "New takes everywhere")) {
     const Status taken = distinct_new_takes_everywhere(work);
     if (!taken.ok()) frame.state.set_error(taken.error());
   }

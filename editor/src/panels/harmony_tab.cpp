@@ -36,17 +36,13 @@ void draw_actions(Frame& frame) {
   constexpr std::string_view IMPORT_LABEL = "Import harmony MIDI\u2026";
   WrappingRow row;
   row.place(text_width(label));
-  ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(label.c_str());
+  field_label(label);
   log_item(label);
-  row.place(button_width(IMPORT_LABEL));
-  if (button(IMPORT_LABEL)) frame.requests.import = ImportRequest{std::nullopt, true};
-  row.place(button_width("Progression"));
-  if (button("Progression")) {
+  if (button(row, IMPORT_LABEL)) frame.requests.import = ImportRequest{std::nullopt, true};
+  if (button(row, "Progression")) {
     work.harmony = default_progression(work.settings.root, work.settings.scale, work.settings.meter);
   }
-  row.place(button_width("Clear"));
-  if (button("Clear", !work.harmony.spans.empty())) work.harmony = Harmony{};
+  if (button(row, "Clear", !work.harmony.spans.empty())) work.harmony = Harmony{};
 }
 
 // Where a chord starts, as bar and beat of the session's meter, counted from 1.

@@ -22,42 +22,4 @@ void draw_inspector(Frame& frame) {
   help_text(frame.fonts, "Select a motif or a block.");
 }
 
-void draw_bottom_panel(Frame& frame) {
-  constexpr std::array<std::string_view, 3> TABS = {"GENERATION", "HARMONY", "SOUND ROLES"};
-  const Fonts& fonts = frame.fonts;
-  for (std::size_t i = 0; i < TABS.size(); ++i) {
-    if (i > 0) ImGui::SameLine(0, 18);
-    const bool selected = static_cast<std::size_t>(frame.state.bottom_tab) == i;
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
-    const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
-    ImGui::PushID(static_cast<int>(i));
-    if (ImGui::InvisibleButton("tab", ImVec2(width, height)))
-      frame.state.bottom_tab = static_cast<BottomTab>(i);
-    log_item(TABS[i]);
-    ImGui::PopID();
-    ImGui::SetCursorScreenPos(origin);
-    spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);
-    if (selected) {
-      const float y = origin.y + height + 3;
-      ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(origin.x, y), ImVec2(origin.x + width, y + 2), ACCENT);
-    }
-  }
-  ImGui::Dummy(ImVec2(0, 2));
-  // The tab row stays where it is; only the selected tab's content scrolls.
-  const bool content_shown = ImGui::BeginChild("tab content", ImVec2(0, 0), false);
-  if (content_shown) switch (frame.state.bottom_tab) {
-      case BottomTab::Generation:
-        draw_generation_tab(frame);
-        break;
-      case BottomTab::Harmony:
-        draw_harmony_tab(frame);
-        break;
-      case BottomTab::SoundRoles:
-        draw_sound_roles_tab(frame);
-        break;
-    }
-  ImGui::EndChild();
-}
-
 }  // namespace sorto::editor

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "toolkit/item_log.hpp"
+#include "logic/demo.hpp"
+#include "logic/selection.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/roll.hpp"
-#include "logic/selection.hpp"
-#include "sorto/text.hpp"
 #include "toolkit/widgets.hpp"
+#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -23,13 +24,11 @@ constexpr std::string_view EMPTY_BIN_HELP =
     "A motif is a short idea, one to eight bars, monophonic. Bring one in from FL Studio's piano roll as "
     "MIDI.";
 
-constexpr std::string_view DEMO_STATUS = "Demo loaded: one motif told as an arc. Press Play.";
-
 // Adds the demo motif to a bin that has motifs, or loads the demo storyboard into an empty one.
 void demo_button(Frame& frame) {
   Current& work = frame.work;
   if (work.motifs.empty()) {
-    load_demo(frame);
+    load_demo(work, frame.state);
     return;
   }
   const Current demo = demo_session();
@@ -44,14 +43,12 @@ void demo_button(Frame& frame) {
 void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const Fonts& fonts = frame.fonts;
   const Current& work = frame.work;
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::PushID(static_cast<int>(motif.id));
-  if (ImGui::InvisibleButton("card", ImVec2(width, CARD_HEIGHT)))
-    frame.state.selection = MotifSelection{motif.id};
+  const ClickArea area = click_area("card", "motif card", width, CARD_HEIGHT);
   ImGui::PopID();
-  log_item("motif card");
-  const Box card{origin.x, origin.y, origin.x + width, origin.y + CARD_HEIGHT};
+  if (area.pressed) frame.state.selection = MotifSelection{motif.id};
+  const Box& card = area.box;
   const float scale = ImGui::GetIO().FontGlobalScale;
   const std::uint64_t bars = motif_bars(work, motif.id);
   const std::string bar_text = fill("{} bar{}", bars, bars == 1 ? "" : "s");
@@ -76,13 +73,8 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   draw->AddText(name_font, name_font->FontSize * scale, ImVec2(card.left + 8, card.top + 6), TEXT_BRIGHT,
                 name.c_str());
 
-  RollView view;
-  view.notes = motif.phrase.notes;
-  view.length = std::max(motif.phrase.length, shared_length);
-  view.meter = work.settings.meter;
-  const PitchRange range = pad_range(view.notes, THUMBNAIL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
+  RollView view = roll_view(motif.phrase.notes, std::max(motif.phrase.length, shared_length),
+                            work.settings.meter, THUMBNAIL_MIN_SPAN);
   if (motif_plays(frame, motif.id)) view.playhead = frame.playhead;
   frame.drew_playhead(draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts)
                           .playhead_ticks_per_pixel);
@@ -101,16 +93,6 @@ void draw_motif_list(Frame& frame) {
 }
 
 }  // namespace
-
-void load_demo(Frame& frame) {
-  Current demo = demo_session();
-  frame.work.motifs = std::move(demo.motifs);
-  frame.work.blocks = std::move(demo.blocks);
-  frame.work.next_id = demo.next_id;
-  refresh_blocks(frame.work);
-  frame.state.selection = NoSelection{};
-  frame.state.set_status(DEMO_STATUS);
-}
 
 Tick shared_thumbnail_length(const Current& session) {
   std::uint64_t longest = 1;

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "panels/drag_out.hpp"
-#include "toolkit/item_log.hpp"
+#include "logic/locks.hpp"
+#include "logic/selection.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
-#include "toolkit/roll.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/setting_widgets.hpp"
-#include "sorto/text.hpp"
 #include "toolkit/text_field.hpp"
 #include "toolkit/widgets.hpp"
+#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -20,14 +20,7 @@ constexpr std::string_view LOCKS_HELP =
     "Click notes in the roll to lock them. Locked notes survive into every block.";
 constexpr std::string_view REBUILT_STATUS = "Storyboard rebuilt. Undo brings the previous one back.";
 constexpr float TEMPLATE_BOX_INSET = 8;  // the box stops short of the panel's edge
-constexpr std::string_view ROLL_HINT = "Click notes to lock them.";
 constexpr std::array<std::string_view, 3> LOCK_MODES = {"Whole note", "Pitch", "Rhythm"};
-
-Motif* find_in(Current& work, std::uint64_t id) {
-  const auto found = std::find_if(work.motifs.begin(), work.motifs.end(),
-                                  [id](const Motif& motif) { return motif.id == id; });
-  return found == work.motifs.end() ? nullptr : &*found;
-}
 
 void add_to_storyboard(Frame& frame, const Motif& motif) {
   Current& work = frame.work;
@@ -82,54 +75,11 @@ void draw_builder(Frame& frame, const Motif& motif) {
   help_text(frame.fonts, "Replaces the timeline. Undo brings it back.");
 }
 
-// "MOTIF · NAME" and the hint, in what the drag handle at the right end leaves: a long name ends
-// in "…", and the hint gives way where even a short start of the name would not fit beside it.
-void draw_roll_heading(Frame& frame, const Motif& motif) {
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float handle_left = ImGui::GetWindowContentRegionMax().x - drag_handle_width();
-  ImGui::PushFont(frame.fonts[TextSize::Help]);
-  const float hint_width = text_width(ROLL_HINT);
-  ImGui::PopFont();
-  const float start = ImGui::GetCursorPosX();
-  const float with_hint = handle_left - spacing - hint_width - spacing - start;
-  const float shortest =
-      spaced_text_width(frame.fonts, TextSize::Heading, "MOTIF \u00b7 MOTIF\u2026", HEADING_SPACING);
-  const bool hint = with_hint >= shortest;
-  // The heading style writes the name in upper case.
-  heading(frame.fonts, "MOTIF \u00b7 " + motif.name, hint ? with_hint : handle_left - spacing - start);
-  if (hint) {
-    ImGui::SameLine();
-    text(frame.fonts, TextSize::Help, TEXT_DIM, ROLL_HINT);
-    log_item(ROLL_HINT);
-  }
-  ImGui::SameLine(std::max(handle_left, ImGui::GetCursorPosX()));
-}
-
 }  // namespace
-
-std::size_t locked_notes(const Phrase& phrase) {
-  return static_cast<std::size_t>(
-      std::count_if(phrase.notes.begin(), phrase.notes.end(),
-                    [](const Note& note) { return note.locked || note.pitch_locked || note.rhythm_locked; }));
-}
-
-void toggle_lock(Note& note, std::uint8_t lock_mode) {
-  switch (lock_mode) {
-    case 1:
-      note.pitch_locked = !note.pitch_locked;
-      break;
-    case 2:
-      note.rhythm_locked = !note.rhythm_locked;
-      break;
-    default:
-      note.locked = !note.locked;
-      break;
-  }
-}
 
 void draw_motif_inspector(Frame& frame, const Motif& shown) {
   Current& work = frame.work;
-  Motif* motif = find_in(work, shown.id);
+  Motif* motif = motif_to_edit(work, shown.id);
   if (motif == nullptr) return;
   const Fonts& fonts = frame.fonts;
   heading(fonts, "MOTIF");
@@ -162,43 +112,6 @@ void draw_motif_inspector(Frame& frame, const Motif& shown) {
     frame.state.selection = NoSelection{};
   }
   item_tooltip("Also removes the blocks that develop it.");
-}
-
-void draw_motif_roll(Frame& frame, const Motif& shown) {
-  Motif* motif = find_in(frame.work, shown.id);
-  if (motif == nullptr) return;
-  draw_roll_heading(frame, *motif);
-  drag_handle(true);
-  if (drag_started(frame)) offer_drag(frame, motif_drag_stem(motif->name), motif->phrase);
-  item_tooltip("Drag this motif into the playlist as a MIDI clip.");
-
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const ImVec2 size = ImGui::GetContentRegionAvail();
-  if (size.x < 1 || size.y < 1) return;
-  ImGui::InvisibleButton("motif roll", size);
-  log_item("motif roll");
-  const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
-
-  const Meter meter = frame.work.settings.meter;
-  RollView view;
-  view.notes = motif->phrase.notes;
-  view.length = static_cast<Tick>(std::min<std::uint64_t>(
-      std::uint64_t{bar_ticks(meter)} * bars_for_ticks(meter, motif->phrase.length), UINT32_MAX));
-  view.meter = meter;
-  const PitchRange range = pad_range(view.notes, LARGE_ROLL_MIN_SPAN);
-  view.low = range.low;
-  view.high = range.high;
-  view.detailed = true;
-  const RollHits hits =
-      draw_roll(view, {origin.x, origin.y, origin.x + size.x, origin.y + size.y}, frame.fonts);
-  for (const Box& note : hits.notes) log_box("motif note", note);
-  if (!clicked) return;
-  const ImVec2 pointer = ImGui::GetIO().MousePos;
-  for (std::size_t i = 0; i < hits.notes.size(); ++i) {
-    const Box& note = hits.notes[i];
-    const Box grown{note.left - 2, note.top - 2, note.right + 2, note.bottom + 2};
-    if (grown.contains(pointer.x, pointer.y)) toggle_lock(motif->phrase.notes[i], frame.state.lock_mode);
-  }
 }
 
 }  // namespace sorto::editor

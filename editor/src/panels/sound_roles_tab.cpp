@@ -46,18 +46,11 @@ constexpr float CURVE_THICKNESS = 1.5f;
 template <class Field>
 void field_drag(WrappingRow& row, std::string_view name, Field& field, IntRange range, float width,
                 const char* format, std::string_view unreadable, int offset = 0) {
-  row.place(text_width(name) + ImGui::GetStyle().ItemSpacing.x + width);
-  field_label(name);
-  ImGui::SameLine();
   int shown = int{field} + offset;
-  if (drag_int(name, shown, range.low + offset, range.high + offset, DRAG_SPEED, format, width, unreadable)) {
+  if (labelled_drag_int(row, name, shown, range.low + offset, range.high + offset, DRAG_SPEED, format, width,
+                        unreadable)) {
     field = static_cast<Field>(shown - offset);
   }
-}
-
-void placed_check_box(WrappingRow& row, std::string_view name, bool& value) {
-  row.place(check_box_width(name));
-  check_box(name, value);
 }
 
 void draw_mode_row(PerformanceSettings& performance) {
@@ -71,7 +64,7 @@ void draw_mode_row(PerformanceSettings& performance) {
   if (const auto chosen = choice_box("role-mode", ROLE_MODE_LABELS[current], ROLE_MODE_LABELS, box_width)) {
     performance.mode = static_cast<RoleMode>(*chosen);
   }
-  placed_check_box(row, COMPENSATION_LABEL, performance.compensated_export);
+  check_box(row, COMPENSATION_LABEL, performance.compensated_export);
 }
 
 // Straight segments between the points on a canvas the width of the panel.
@@ -116,8 +109,7 @@ void draw_point_rows(ControllerCurve& curve) {
     position_drag(row, curve, j);
     field_drag(row, "Value", curve.points[j].value, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
                messages::CURVE_POINTS);
-    row.place(button_width(REMOVE_POINT_LABEL));
-    if (button(REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
+    if (button(row, REMOVE_POINT_LABEL, is_inner_point(curve, j)) && !removed) removed = j;
     ImGui::PopID();
   }
   if (removed) curve.points.erase(curve.points.begin() + static_cast<std::ptrdiff_t>(*removed));
@@ -125,13 +117,12 @@ void draw_point_rows(ControllerCurve& curve) {
 
 void draw_controller(ControllerCurve& curve, std::uint32_t color) {
   WrappingRow row;
-  placed_check_box(row, CONTROLLER_LABEL, curve.enabled);
+  check_box(row, CONTROLLER_LABEL, curve.enabled);
   field_drag(row, "CC", curve.cc, CC_RANGE, SMALL_DRAG_WIDTH, "%d", messages::CONTROLLER);
   field_drag(row, "Stop value", curve.rest, CONTROLLER_VALUE_RANGE, SMALL_DRAG_WIDTH, "%d",
              messages::CONTROLLER);
   for (std::size_t s = 0; s < CURVE_SHAPE_LABELS.size(); ++s) {
-    row.place(button_width(CURVE_SHAPE_LABELS[s]));
-    if (button(CURVE_SHAPE_LABELS[s])) curve_shape(curve, static_cast<CurveShape>(s));
+    if (button(row, CURVE_SHAPE_LABELS[s])) curve_shape(curve, static_cast<CurveShape>(s));
   }
   if (!curve.enabled) return;
   draw_curve_preview(curve, color);

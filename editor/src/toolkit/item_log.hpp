@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/roll.hpp"
+#include "logic/box.hpp"
 
 namespace sorto::editor {
 

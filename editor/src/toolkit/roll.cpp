@@ -30,6 +30,25 @@ PitchRange pad_range(const std::vector<Note>& notes, int min_span) {
   return pad_range(low->pitch, high->pitch, min_span);
 }
 
+RollView roll_view(const std::vector<Note>& notes, Tick length, Meter meter, int min_span) {
+  RollView view;
+  view.notes = notes;
+  view.length = length;
+  view.meter = meter;
+  const PitchRange range = pad_range(view.notes, min_span);
+  view.low = range.low;
+  view.high = range.high;
+  return view;
+}
+
+RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
+                   float height, const Fonts& fonts) {
+  RollArea roll;
+  roll.area = click_area(id, label, width, height);
+  roll.hits = draw_roll(view, roll.area.box, fonts);
+  return roll;
+}
+
 float pixel_centre(float x) {
   const float pixels = ImGui::GetIO().DisplayFramebufferScale.x;
   return (std::floor(x * pixels) + 0.5f) / pixels;

@@ -4,10 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "logic/box.hpp"
+#include "toolkit/style.hpp"
+#include "toolkit/widgets.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/phrase.hpp"
 #include "sorto/role.hpp"
-#include "toolkit/style.hpp"
 
 struct ImVec2;
 
@@ -49,12 +51,8 @@ struct RollView {
   std::optional<double> playhead;
 };
 
-struct Box {
-  float left = 0, top = 0, right = 0, bottom = 0;
-  float width() const { return right - left; }
-  float height() const { return bottom - top; }
-  bool contains(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
+// A view of `notes` over `length` ticks, its rows padded to at least `min_span` (pad_range).
+RollView roll_view(const std::vector<Note>& notes, Tick length, Meter meter, int min_span);
 
 struct RollHits {
   Box inner;
@@ -64,6 +62,15 @@ struct RollHits {
 
 // Draws the roll into `frame` (screen coordinates) on the current window's draw list.
 RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts);
+
+// A roll at the cursor, `width` by `height`, that takes the pointer: a click area (`id`, logged as
+// `label`) with the roll drawn over it.
+struct RollArea {
+  ClickArea area;
+  RollHits hits;
+};
+RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
+                   float height, const Fonts& fonts);
 
 // Playheads stand at the centre of the screen pixel they are in, so that a frame in which no
 // playhead reached the next pixel draws the same picture and is not painted again.

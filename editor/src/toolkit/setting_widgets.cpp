@@ -92,7 +92,8 @@ void log_shown(std::string_view name, std::string_view shown) {
 
 std::optional<std::size_t> choice_box(std::string_view name, std::string_view shown,
                                       std::span<const std::string_view> labels, float width,
-                                      std::string_view tooltip) {
+                                      std::string_view tooltip,
+                                      std::span<const std::string_view> entry_tooltips) {
   const std::string id = hidden_id(name);
   const bool arrow = width >= ARROW_MIN_WIDTH;
   // A value too long for the box ends in "…" and shows whole in the tooltip.
@@ -120,6 +121,7 @@ std::optional<std::size_t> choice_box(std::string_view name, std::string_view sh
     const TerminatedText label(labels[i]);
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::Selectable(label.c_str(), labels[i] == shown)) chosen = i;
+    if (i < entry_tooltips.size()) item_tooltip(entry_tooltips[i]);
     log_item(labels[i]);
     ImGui::PopID();
   }
@@ -167,6 +169,19 @@ bool drag_pitch(std::string_view name, std::uint8_t& pitch, float speed, float w
 bool slider_int(std::string_view name, int& value, int min, int max, const char* format, float width,
                 std::string_view unreadable) {
   return number_value(true, name, value, min, max, 0.0f, format, width, CLAMPED, unreadable);
+}
+
+bool labelled_drag_int(WrappingRow& row, std::string_view name, int& value, int min, int max, float speed,
+                       const char* format, float width, std::string_view unreadable) {
+  row.place(text_width(name) + ImGui::GetStyle().ItemSpacing.x + width);
+  field_label(name);
+  ImGui::SameLine();
+  return drag_int(name, value, min, max, speed, format, width, unreadable);
+}
+
+bool check_box(WrappingRow& row, std::string_view name, bool& value) {
+  row.place(check_box_width(name));
+  return check_box(name, value);
 }
 
 bool check_box(std::string_view name, bool& value) {

@@ -31,9 +31,11 @@ float text_width(std::string_view content) {
   return ImGui::CalcTextSize(text.c_str(), text.end()).x;
 }
 
-void field_label(std::string_view content) {
+void field_label(std::string_view content, std::optional<std::uint32_t> color) {
   ImGui::AlignTextToFramePadding();
+  if (color) ImGui::PushStyleColor(ImGuiCol_Text, *color);
   ImGui::TextUnformatted(content.data(), content.data() + content.size());
+  if (color) ImGui::PopStyleColor();
 }
 
 void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content) {
@@ -178,6 +180,20 @@ void WrappingRow::place(float width) {
   started_ = true;
 }
 
+ClickArea click_area(std::string_view id, std::string_view label, float width, float height) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const TerminatedText terminated(id);
+  ClickArea area;
+  area.box = {origin.x, origin.y, origin.x + width, origin.y + height};
+  area.pressed =
+      ImGui::InvisibleButton(terminated.c_str(), ImVec2(std::max(width, 1.0f), std::max(height, 1.0f)));
+  area.clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+  area.hovered = ImGui::IsItemHovered();
+  area.held = ImGui::IsItemActive();
+  log_item(label);
+  return area;
+}
+
 void outline_last_item() {
   std::uint32_t color = OUTLINE;
   if (ImGui::IsItemActive()) {
@@ -216,6 +232,11 @@ bool button(std::string_view label, bool enabled, std::optional<std::uint32_t> f
   if (fill) ImGui::PopStyleColor(3);
   if (!enabled) ImGui::EndDisabled();
   return pressed && enabled;
+}
+
+bool button(WrappingRow& row, std::string_view label, bool enabled) {
+  row.place(button_width(label));
+  return button(label, enabled);
 }
 
 bool toggle(std::string_view label, bool on) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "logic/box.hpp"
 #include "toolkit/style.hpp"
 
 struct ImFont;
@@ -20,8 +21,9 @@ namespace sorto::editor {
 void text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
 // The width of text in the current font.
 float text_width(std::string_view content);
-// A field's label in the current font, lowered to the text line of the framed widgets beside it.
-void field_label(std::string_view content);
+// A field's label in the current font (and `color` when given), lowered to the text line of the
+// framed widgets beside it.
+void field_label(std::string_view content, std::optional<std::uint32_t> color = std::nullopt);
 // Text at the right end of the current row.
 void right_aligned_text(const Fonts& fonts, TextSize size, std::uint32_t color, std::string_view content);
 // Wrapped help text at 12 points in TEXT_DIM.
@@ -61,6 +63,17 @@ class WrappingRow {
   bool started_ = false;
 };
 
+// A rectangle at the cursor that takes the pointer: an invisible item `id` (in the current id
+// stack), logged as `label`. It stays the last item, for tooltips and drags that follow.
+struct ClickArea {
+  Box box;
+  bool pressed = false;  // pressed and released on it, as a button is
+  bool clicked = false;  // the left button went down on it in this frame
+  bool hovered = false;
+  bool held = false;  // the button that went down on it is still down
+};
+ClickArea click_area(std::string_view id, std::string_view label, float width, float height);
+
 // The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
 void outline_last_item();
 
@@ -72,6 +85,8 @@ float button_width(std::string_view label);
 // disabled.
 bool button(std::string_view label, bool enabled = true, std::optional<std::uint32_t> fill = std::nullopt,
             float min_width = 0);
+// A button laid into `row`.
+bool button(WrappingRow& row, std::string_view label, bool enabled = true);
 // A toggle that reads as pressed while on.
 bool toggle(std::string_view label, bool on);
 // A frameless label that can be clicked; highlighted while selected.

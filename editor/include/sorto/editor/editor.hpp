@@ -7,12 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "sorto/app/drag_file_writer.hpp"
-#include "sorto/app/operations.hpp"
-#include "sorto/app/session_link.hpp"
+#include "frame_pace.hpp"
 #include "sorto/editor/input.hpp"
 #include "toolkit/style.hpp"
 #include "toolkit/widget_context.hpp"
+#include "sorto/app/drag_file_writer.hpp"
+#include "sorto/app/operations.hpp"
+#include "sorto/app/session_link.hpp"
 
 struct ImGuiContext;
 struct ImDrawData;
@@ -32,7 +33,7 @@ class EditorHost {
 struct FrameOutput {
   const ImDrawData* draw_data = nullptr;  // owned by the editor, valid until the next frame
   std::uint64_t draw_hash = 0;            // equal hashes draw equal pictures
-  double next_frame_ms = 150;             // when the frame procedure wants to run again
+  double next_frame_ms = FRAME_MS_IDLE;   // when the frame procedure wants to run again
 };
 
 struct EditorState;
