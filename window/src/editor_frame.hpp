@@ -29,7 +29,7 @@ void run_editor_frame(editor::Editor& editor, GlRenderer& renderer, FramePacer& 
   if (editor.has_pending_input()) pacer.input_arrived();
   if (!can_paint || output.draw_data == nullptr || !pacer.should_paint(output.draw_hash)) return;
   with_context([&] {
-    renderer.paint(*output.draw_data, width, height);
+    renderer.paint(output, width, height);
     present();
   });
   pacer.painted(output.draw_hash);
