@@ -14,6 +14,7 @@
 #include "toolkit/font_data.hpp"
 #include "frame.hpp"
 #include "toolkit/style.hpp"
+#include "toolkit/widget_context.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -77,7 +78,9 @@ Editor::Editor(std::shared_ptr<SessionLink> link, EditorHost& host, float scale)
     : link_(std::move(link)),
       host_(host),
       scale_(scale > 0 ? scale : 1),
-      state_(std::make_unique<EditorState>()) {
+      fonts_(std::make_unique<Fonts>()),
+      state_(std::make_unique<EditorState>()),
+      widgets_(std::make_unique<WidgetContext>()) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
@@ -89,7 +92,7 @@ Editor::Editor(std::shared_ptr<SessionLink> link, EditorHost& host, float scale)
   io.GetClipboardTextFn = clipboard_get;
   io.SetClipboardTextFn = clipboard_set;
   io.ClipboardUserData = &clipboard_;
-  io.UserData = &widgets_;
+  io.UserData = widgets_.get();
   for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = -1;
   io.KeyMap[ImGuiKey_Tab] = key_index(Key::Tab);
   io.KeyMap[ImGuiKey_LeftArrow] = key_index(Key::Left);
@@ -129,6 +132,8 @@ void Editor::set_scale(float scale) {
   fonts_dirty_ = true;
 }
 
+const ItemLog& Editor::items() const { return widgets_->items; }
+
 bool Editor::take_fonts_changed() { return std::exchange(fonts_changed_, false); }
 
 void Editor::push(const InputEvent& event) { pending_.push_back(event); }
@@ -145,11 +150,11 @@ void Editor::build_fonts() {
     config.OversampleH = 2;
     config.OversampleV = 1;
     std::snprintf(config.Name, sizeof config.Name, "DejaVu Sans %.1f", static_cast<double>(TEXT_POINTS[i]));
-    fonts_.by_size[i] =
+    fonts_->by_size[i] =
         io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(file.data()), static_cast<int>(file.size()),
                                        TEXT_POINTS[i] * scale_, &config, GLYPH_RANGES.data());
   }
-  io.FontDefault = fonts_[TextSize::Body];
+  io.FontDefault = (*fonts_)[TextSize::Body];
   io.FontGlobalScale = 1.0f / scale_;
   io.Fonts->Build();
   fonts_dirty_ = false;
@@ -261,10 +266,10 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   last_time_ = now_seconds;
   apply_input();
   collect_drag_file();
-  widgets_.items.clear();
+  widgets_->items.clear();
 
   ImGui::NewFrame();
-  FrameOutcome outcome = run_frame(*link_, *state_, fonts_, host_.operations());
+  FrameOutcome outcome = run_frame(*link_, *state_, *fonts_, host_.operations());
   ImGui::Render();
   if (outcome.session_changed) host_.announce_session_change();
   if (outcome.drag) {
@@ -275,6 +280,7 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   FrameOutput output;
   output.draw_data = ImGui::GetDrawData();
   output.draw_hash = hash_draw_data(*output.draw_data);
+  output.clear_color = PANEL_BACKGROUND;
   // A file being written is looked for again soon: the drag waits for it.
   output.next_frame_ms =
       drag_writing_ ? std::min(outcome.next_frame_ms, FRAME_MS_ACTIVE) : outcome.next_frame_ms;

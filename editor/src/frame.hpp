@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor_state.hpp"
-#include "frame_pace.hpp"
+#include "sorto/editor/frame_pace.hpp"
 #include "toolkit/style.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"

@@ -7,7 +7,7 @@
 
 #include "editor_driver.hpp"
 #include "panels/panels.hpp"
-#include "sorto/plugin/parameters.hpp"
+#include "sorto/app/editor_size.hpp"
 #include "sorto/story.hpp"
 
 namespace sorto::editor {

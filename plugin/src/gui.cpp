@@ -1,7 +1,6 @@
 #include "gui.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -14,7 +13,7 @@ namespace {
 
 // The host's timer pumps the window's events at about 60 Hz; frames run only when due. A shell
 // that paces itself needs the timer only to see resizes settle.
-constexpr std::uint32_t PUMP_PERIOD_MS = 16;
+constexpr std::uint32_t PUMP_PERIOD_MS = window::FRAME_TIMER_MS;
 constexpr std::uint32_t RESIZE_CHECK_PERIOD_MS = 100;
 constexpr double RESIZE_SETTLE_SECONDS = EDITOR_RESIZE_SETTLE_MS / 1000.0;
 constexpr double MIN_SCALE = 0.5;
@@ -31,9 +30,7 @@ constexpr const char* WINDOW_API = clap::WINDOW_API_X11;
 window::NativeParent native_parent(const clap::Window& window) { return window.x11; }
 #endif
 
-double seconds_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using window::seconds_now;
 
 }  // namespace
 

@@ -16,7 +16,7 @@ namespace window {
 class WindowShell;
 }
 
-// The editor window as the host sees it through the gui extension: embedded X11 windows only,
+// The editor window as the host sees it through the gui extension: embedded only (X11 or Win32),
 // sized in the window system's pixels, the persisted size kept in logical points. Host's main
 // thread only; every call is safe in any order a host may make it.
 class EditorGui final : public editor::EditorHost {

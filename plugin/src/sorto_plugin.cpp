@@ -191,7 +191,7 @@ void SortoPlugin::keep_session_text(const std::string& text, std::uint64_t revis
 
 bool SortoPlugin::save_state(const clap::OStream& stream) {
   expect_main_thread("state.save");
-  const EditorWindowState size = parameters_->editor_window();
+  [[maybe_unused]] const EditorWindowState size = parameters_->editor_window();  // unused without the editor
   if (!write_stream(stream, save_state_document())) return false;
 #ifdef SORTO_WITH_EDITOR
   gui_->project_holds_size(size);

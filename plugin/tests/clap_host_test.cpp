@@ -97,6 +97,7 @@ TEST_F(ClapHost, DescribesItself) {
 
 TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
   const auto* gui = instance_->extension<clap::PluginGui>(clap::EXT_GUI);
+#ifdef SORTO_WITH_EDITOR
   ASSERT_NE(gui, nullptr);
 #ifdef _WIN32
   const char* native_api = clap::WINDOW_API_WIN32;
@@ -115,6 +116,9 @@ TEST_F(ClapHost, OffersItsPortsAndItsEditor) {
   EXPECT_TRUE(gui->is_api_supported(plugin(), native_api, false));
   EXPECT_FALSE(gui->is_api_supported(plugin(), native_api, true));  // embedded only
   EXPECT_FALSE(gui->is_api_supported(plugin(), foreign_api, false));
+#else
+  EXPECT_EQ(gui, nullptr);  // built without the editor
+#endif
   EXPECT_EQ(instance_->extension<void>("clap.unknown"), nullptr);
 
   const auto* audio = instance_->extension<clap::PluginAudioPorts>(clap::EXT_AUDIO_PORTS);

@@ -7,7 +7,6 @@
 
 #include "gl_api.hpp"
 #include "sorto/editor/editor.hpp"
-#include "toolkit/style.hpp"
 
 namespace sorto::window {
 namespace {
@@ -59,15 +58,15 @@ void GlRenderer::reload_fonts() {
   ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
-void GlRenderer::paint(const ImDrawData& data, std::uint32_t width, std::uint32_t height) {
+void GlRenderer::paint(const editor::FrameOutput& frame, std::uint32_t width, std::uint32_t height) {
   if (!started_) return;
   const ContextScope scope(editor_.context());
   glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-  const std::uint32_t background = editor::PANEL_BACKGROUND;
+  const std::uint32_t background = frame.clear_color;
   glClearColor(channel(background, 0), channel(background, 8), channel(background, 16), 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   // The renderer takes a mutable pointer but only reads the draw lists.
-  ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(&data));
+  ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(frame.draw_data));
 }
 
 }  // namespace sorto::window

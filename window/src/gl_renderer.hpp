@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
-struct ImDrawData;
-
 namespace sorto::editor {
 class Editor;
-}
+struct FrameOutput;
+}  // namespace sorto::editor
 
 namespace sorto::window {
 
@@ -24,7 +23,8 @@ class GlRenderer {
   bool started() const { return started_; }
   // Uploads the font atlas again after the editor rebuilt it.
   void reload_fonts();
-  void paint(const ImDrawData& data, std::uint32_t width, std::uint32_t height);
+  // A frame with draw data, cleared to its colour first.
+  void paint(const editor::FrameOutput& frame, std::uint32_t width, std::uint32_t height);
 
  private:
   editor::Editor& editor_;

@@ -5,8 +5,6 @@
 #include "gl_api.hpp"
 // clang-format on
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,10 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor_frame.hpp"
 #include "extension_list.hpp"
-#include "frame_pacer.hpp"
-#include "gl_renderer.hpp"
+#include "shell_core.hpp"
 #include "sorto/editor/editor.hpp"
 #include "sorto/window/window_shell.hpp"
 #include "win32_drag_source.hpp"
@@ -32,19 +28,12 @@ namespace {
 using editor::InputEvent;
 using editor::InputKind;
 
-// The frame timer ticks at about 60 Hz; frames run only when input arrived or they are due.
 constexpr UINT_PTR FRAME_TIMER_ID = 1;
-constexpr UINT FRAME_TIMER_MS = 16;
-constexpr float DEFAULT_DPI = 96;
 // Messages newer than the compiler's headers may know.
 constexpr UINT MESSAGE_DPI_CHANGED = 0x02E0;
 constexpr UINT MESSAGE_DPI_CHANGED_AFTER_PARENT = 0x02E3;
 
 HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
-
-double seconds_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // GetDpiForWindow exists from Windows 10 1607 on: looked up, not imported.
 std::optional<UINT> window_dpi(HWND window) {
@@ -69,8 +58,6 @@ std::optional<UINT> screen_dpi() {
   if (dpi <= 0) return std::nullopt;
   return static_cast<UINT>(dpi);
 }
-
-float scale_of(UINT dpi) { return static_cast<float>(dpi) / DEFAULT_DPI; }
 
 // One window class per loaded module, registered by the first open window and unregistered by
 // the last, so that two copies of the plug-in (or an unloaded and reloaded one) never share it.
@@ -118,32 +105,7 @@ class WindowClass {
   }
 };
 
-// The thread's GL context while ours is current, put back afterwards: hosts paint with GL on
-// the same thread and expect to find their context where they left it.
-class CurrentContextScope {
- public:
-  CurrentContextScope(HDC device, HGLRC context)
-      : previous_device_(wglGetCurrentDC()), previous_context_(wglGetCurrentContext()) {
-    made_current_ = wglMakeCurrent(device, context) == TRUE;
-  }
-  ~CurrentContextScope() {
-    if (previous_context_ != nullptr) {
-      wglMakeCurrent(previous_device_, previous_context_);
-    } else {
-      wglMakeCurrent(nullptr, nullptr);
-    }
-  }
-  CurrentContextScope(const CurrentContextScope&) = delete;
-  CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-  bool made_current() const { return made_current_; }
-
- private:
-  HDC previous_device_;
-  HGLRC previous_context_;
-  bool made_current_ = false;
-};
-
-class Win32WglShell final : public WindowShell {
+class Win32WglShell final : public WindowShell, private GlSurface {
  public:
   ~Win32WglShell() override {
     *alive_ = false;
@@ -151,8 +113,8 @@ class Win32WglShell final : public WindowShell {
   }
 
   std::optional<float> system_scale() const override {
-    if (const auto dpi = window_dpi(window_)) return scale_of(*dpi);
-    if (const auto dpi = screen_dpi()) return scale_of(*dpi);
+    if (const auto dpi = window_dpi(window_)) return scale_of_dpi(*dpi);
+    if (const auto dpi = screen_dpi()) return scale_of_dpi(*dpi);
     return std::nullopt;
   }
 
@@ -160,30 +122,18 @@ class Win32WglShell final : public WindowShell {
 
   bool open(NativeParent parent, editor::Editor& editor, std::uint32_t width, std::uint32_t height) override {
     if (window_ != nullptr || parent == 0) return false;
-    width_ = std::max<std::uint32_t>(width, 1);
-    height_ = std::max<std::uint32_t>(height, 1);
+    core_.set_size(width, height);
     class_name_ = WindowClass::acquire(&Win32WglShell::procedure);
     if (class_name_ == nullptr) return false;
     window_alive_ = true;
     window_ = CreateWindowExW(0, class_name_, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                              static_cast<int>(width_), static_cast<int>(height_),
+                              static_cast<int>(core_.width()), static_cast<int>(core_.height()),
                               reinterpret_cast<HWND>(parent), nullptr, module_instance(), this);
     if (window_ == nullptr || !create_context()) {
       close_window();
       return false;
     }
-    editor_ = &editor;
-    scale_ = editor.scale();
-    renderer_ = std::make_unique<GlRenderer>(editor);
-    bool started = false;
-    {
-      const CurrentContextScope current(device_, context_);
-      if (current.made_current() && load_gl_functions()) {
-        disable_vsync();
-        started = renderer_->start();
-      }
-    }
-    if (!started || SetTimer(window_, FRAME_TIMER_ID, FRAME_TIMER_MS, nullptr) == 0) {
+    if (!core_.start(editor) || SetTimer(window_, FRAME_TIMER_ID, FRAME_TIMER_MS, nullptr) == 0) {
       close_window();
       return false;
     }
@@ -198,17 +148,16 @@ class Win32WglShell final : public WindowShell {
 
   void resize(std::uint32_t width, std::uint32_t height) override {
     if (window_ == nullptr || !window_alive_) return;
-    width_ = std::max<std::uint32_t>(width, 1);
-    height_ = std::max<std::uint32_t>(height, 1);
-    SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(width_), static_cast<int>(height_),
+    core_.set_size(width, height);
+    SetWindowPos(window_, nullptr, 0, 0, static_cast<int>(core_.width()), static_cast<int>(core_.height()),
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    pacer_.force_repaint();
+    core_.force_repaint();
   }
 
   void show() override {
     if (window_ == nullptr || !window_alive_) return;
     ShowWindow(window_, SW_SHOWNA);
-    pacer_.force_repaint();
+    core_.force_repaint();
   }
 
   void hide() override {
@@ -217,18 +166,16 @@ class Win32WglShell final : public WindowShell {
   }
 
   void set_scale(float scale) override {
-    scale_ = scale;
+    core_.set_scale(scale);
     host_scaled_ = true;
-    pacer_.force_repaint();
+    core_.force_repaint();
   }
 
   void pump(double now_seconds) override {
-    if (context_ == nullptr || editor_ == nullptr || IsWindowVisible(window_) == FALSE) return;
-    const double now_ms = now_seconds * 1000.0;
-    if (!pacer_.frame_due(now_ms)) return;
-    run_frame(now_seconds, now_ms);
+    if (context_ == nullptr || core_.editor() == nullptr || IsWindowVisible(window_) == FALSE) return;
+    if (!core_.run_due_frame(now_seconds, true)) return;
     // A press that became a drag out of the window, with its file written.
-    if (const std::optional<std::string> file = editor_->take_drag_file()) drag_file(*file);
+    if (const std::optional<std::string> file = core_.take_drag_file()) drag_file(*file);
   }
 
  private:
@@ -268,8 +215,23 @@ class Win32WglShell final : public WindowShell {
     return context_ != nullptr;
   }
 
-  // Frames are paced by the timer, never by the display's refresh.
-  void disable_vsync() {
+  bool make_current() override {
+    previous_device_ = wglGetCurrentDC();
+    previous_context_ = wglGetCurrentContext();
+    return wglMakeCurrent(device_, context_) == TRUE;
+  }
+
+  void restore_previous() override {
+    if (previous_context_ != nullptr) {
+      wglMakeCurrent(previous_device_, previous_context_);
+    } else {
+      wglMakeCurrent(nullptr, nullptr);
+    }
+  }
+
+  void swap_buffers() override { SwapBuffers(device_); }
+
+  void set_swap_interval(int interval) override {
     using GetExtensions = const char*(WINAPI*)();
     using SwapInterval = BOOL(WINAPI*)(int);
     const auto get_extensions = reinterpret_cast<GetExtensions>(
@@ -277,19 +239,17 @@ class Win32WglShell final : public WindowShell {
     if (get_extensions == nullptr || !has_extension(get_extensions(), "WGL_EXT_swap_control")) return;
     const auto swap_interval =
         reinterpret_cast<SwapInterval>(reinterpret_cast<void (*)()>(wglGetProcAddress("wglSwapIntervalEXT")));
-    if (swap_interval != nullptr) swap_interval(0);
+    if (swap_interval != nullptr) swap_interval(interval);
   }
+
+  bool load_gl_functions() override { return window::load_gl_functions(); }
 
   // Stops the frames and frees the GL side while the window still exists: also when the host
   // destroys its window, and ours with it, before closing the editor.
   void release_gl() {
     if (timer_running_) KillTimer(window_, FRAME_TIMER_ID);
     timer_running_ = false;
-    if (renderer_ != nullptr && context_ != nullptr) {
-      const CurrentContextScope current(device_, context_);
-      if (current.made_current()) renderer_->stop();
-    }
-    renderer_.reset();
+    core_.stop_renderer();
     if (context_ != nullptr) wglDeleteContext(context_);
     context_ = nullptr;
     // A class device context belongs to the window; releasing it does nothing but is harmless.
@@ -298,7 +258,7 @@ class Win32WglShell final : public WindowShell {
   }
 
   void close_window() {
-    editor_ = nullptr;  // the messages destroying the window brings go to no editor
+    core_.detach_editor();  // the messages destroying the window brings go to no editor
     release_gl();
     if (window_ != nullptr && window_alive_) DestroyWindow(window_);
     window_ = nullptr;
@@ -306,15 +266,12 @@ class Win32WglShell final : public WindowShell {
     class_name_ = nullptr;
   }
 
-  void push(const InputEvent& event) {
-    editor_->push(event);
-    pacer_.input_arrived();
-  }
+  void push(const InputEvent& event) { core_.push(event); }
 
   void push_pointer(LPARAM lparam) {
     const auto x = static_cast<short>(LOWORD(lparam));
     const auto y = static_cast<short>(HIWORD(lparam));
-    push(InputEvent::pointer(static_cast<float>(x) / scale_, static_cast<float>(y) / scale_));
+    core_.push_pointer(static_cast<float>(x), static_cast<float>(y));
   }
 
   void push_modifiers() {
@@ -335,13 +292,12 @@ class Win32WglShell final : public WindowShell {
         PAINTSTRUCT paint;
         BeginPaint(window_, &paint);
         EndPaint(window_, &paint);
-        pacer_.force_repaint();
+        core_.force_repaint();
         return 0;
       }
       case WM_SIZE:
-        width_ = std::max<std::uint32_t>(LOWORD(lparam), 1);
-        height_ = std::max<std::uint32_t>(HIWORD(lparam), 1);
-        pacer_.force_repaint();
+        core_.set_size(LOWORD(lparam), HIWORD(lparam));
+        core_.force_repaint();
         return 0;
       case WM_DESTROY:
         release_gl();
@@ -355,7 +311,7 @@ class Win32WglShell final : public WindowShell {
       default:
         break;
     }
-    if (editor_ == nullptr) return std::nullopt;
+    if (core_.editor() == nullptr) return std::nullopt;
     return handle_input(message, wparam, lparam);
   }
 
@@ -449,11 +405,11 @@ class Win32WglShell final : public WindowShell {
   // The host moved the window to a screen with another DPI. A host that sets the scale itself
   // follows with set_scale; otherwise the editor takes the window's DPI and keeps its size.
   void follow_dpi() {
-    if (host_scaled_ || editor_ == nullptr) return;
+    if (host_scaled_ || core_.editor() == nullptr) return;
     const auto dpi = window_dpi(window_);
-    if (!dpi || scale_of(*dpi) == scale_) return;
-    scale_ = scale_of(*dpi);
-    editor_->set_scale(scale_);
+    if (!dpi || scale_of_dpi(*dpi) == core_.scale()) return;
+    core_.set_scale(scale_of_dpi(*dpi));
+    core_.editor()->set_scale(core_.scale());
     own_scale_changed();
   }
 
@@ -463,7 +419,7 @@ class Win32WglShell final : public WindowShell {
     const std::shared_ptr<bool> alive = alive_;
     buttons_held_ = 0;  // the loop takes the mouse from us without a release of its own
     run_file_drag(path);
-    if (!*alive || editor_ == nullptr) return;  // the host closed the editor during the drag
+    if (!*alive || core_.editor() == nullptr) return;  // the host closed the editor during the drag
     POINT point{};
     GetCursorPos(&point);
     ScreenToClient(window_, &point);
@@ -471,37 +427,22 @@ class Win32WglShell final : public WindowShell {
     push(InputEvent::button_up(0));
   }
 
-  void run_frame(double now_seconds, double now_ms) {
-    run_editor_frame(
-        *editor_, *renderer_, pacer_, width_, height_, now_seconds, now_ms, true,
-        [this](auto&& work) { with_context(work); }, [this] { SwapBuffers(device_); });
-  }
-
-  template <class Work>
-  void with_context(Work&& work) {
-    const CurrentContextScope current(device_, context_);
-    if (current.made_current()) work();
-  }
-
   const wchar_t* class_name_ = nullptr;
   HWND window_ = nullptr;
   bool window_alive_ = true;
   HDC device_ = nullptr;
   HGLRC context_ = nullptr;
+  // The thread's context while ours is current.
+  HDC previous_device_ = nullptr;
+  HGLRC previous_context_ = nullptr;
   bool timer_running_ = false;
   bool tracking_leave_ = false;
   unsigned int buttons_held_ = 0;
   // Cleared by the destructor: a drag's loop learns whether the shell outlived it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::uint32_t width_ = 1;
-  std::uint32_t height_ = 1;
-  float scale_ = 1;
   bool host_scaled_ = false;
   TypedTextDecoder typed_text_;
-
-  editor::Editor* editor_ = nullptr;
-  std::unique_ptr<GlRenderer> renderer_;
-  FramePacer pacer_;
+  ShellCore core_{*this};
 };
 
 }  // namespace

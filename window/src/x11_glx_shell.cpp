@@ -6,10 +6,8 @@
 // clang-format off
 #include "sorto/editor/editor.hpp"
 #include "extension_list.hpp"
-#include "editor_frame.hpp"
-#include "frame_pacer.hpp"
 #include "gl_api.hpp"
-#include "gl_renderer.hpp"
+#include "shell_core.hpp"
 #include "sorto/window/window_shell.hpp"
 #include "x11_drag_source.hpp"
 #include "x11_error_scope.hpp"
@@ -40,7 +38,7 @@ constexpr long EVENT_MASK = ExposureMask | StructureNotifyMask | PointerMotionMa
                             ButtonReleaseMask | KeyPressMask | KeyReleaseMask | EnterWindowMask |
                             LeaveWindowMask | FocusChangeMask;
 
-// The scale the desktop asks for through Xft.dpi (96 dots per inch is 1).
+// The scale the desktop asks for through Xft.dpi.
 std::optional<float> xft_scale(Display* display) {
   const char* resources = XResourceManagerString(display);
   if (resources == nullptr) return std::nullopt;
@@ -52,45 +50,13 @@ std::optional<float> xft_scale(Display* display) {
   XrmValue value{};
   if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True && value.addr != nullptr) {
     const double dpi = std::strtod(value.addr, nullptr);
-    if (dpi > 0) scale = static_cast<float>(dpi / 96.0);
+    if (dpi > 0) scale = scale_of_dpi(dpi);
   }
   XrmDestroyDatabase(database);
   return scale;
 }
 
-// The thread's GL context while ours is current, put back afterwards: hosts paint with GL on
-// the same thread and expect to find their context where they left it.
-class CurrentContextScope {
- public:
-  CurrentContextScope(Display* display, GLXDrawable drawable, GLXContext context)
-      : display_(display),
-        previous_display_(glXGetCurrentDisplay()),
-        previous_draw_(glXGetCurrentDrawable()),
-        previous_read_(glXGetCurrentReadDrawable()),
-        previous_context_(glXGetCurrentContext()) {
-    made_current_ = glXMakeCurrent(display, drawable, context) == True;
-  }
-  ~CurrentContextScope() {
-    if (previous_context_ != nullptr && previous_display_ != nullptr) {
-      glXMakeContextCurrent(previous_display_, previous_draw_, previous_read_, previous_context_);
-    } else {
-      glXMakeCurrent(display_, None, nullptr);
-    }
-  }
-  CurrentContextScope(const CurrentContextScope&) = delete;
-  CurrentContextScope& operator=(const CurrentContextScope&) = delete;
-  bool made_current() const { return made_current_; }
-
- private:
-  Display* display_;
-  Display* previous_display_;
-  GLXDrawable previous_draw_;
-  GLXDrawable previous_read_;
-  GLXContext previous_context_;
-  bool made_current_ = false;
-};
-
-class X11GlxShell final : public WindowShell {
+class X11GlxShell final : public WindowShell, private GlSurface {
  public:
   X11GlxShell(Display* display, GLXFBConfig config, XVisualInfo* visual)
       : display_(display), config_(config), visual_(visual) {
@@ -118,8 +84,7 @@ class X11GlxShell final : public WindowShell {
 
   bool open(NativeParent parent, editor::Editor& editor, std::uint32_t width, std::uint32_t height) override {
     if (window_ != 0 || lost_ || parent == 0) return false;
-    width_ = std::max<std::uint32_t>(width, 1);
-    height_ = std::max<std::uint32_t>(height, 1);
+    core_.set_size(width, height);
     X11ErrorScope errors(display_);
     const int screen = visual_->screen;
     colormap_ = XCreateColormap(display_, RootWindow(display_, screen), visual_->visual, AllocNone);
@@ -128,26 +93,15 @@ class X11GlxShell final : public WindowShell {
     attributes.border_pixel = 0;
     attributes.background_pixmap = None;  // no server-side clearing between our frames
     attributes.event_mask = EVENT_MASK;
-    window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, width_, height_, 0, visual_->depth,
-                            InputOutput, visual_->visual,
+    window_ = XCreateWindow(display_, static_cast<Window>(parent), 0, 0, core_.width(), core_.height(), 0,
+                            visual_->depth, InputOutput, visual_->visual,
                             CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &attributes);
     context_ = glXCreateNewContext(display_, config_, GLX_RGBA_TYPE, nullptr, True);
     if (context_ == nullptr || !errors.synced_without_error()) {
       close_window();
       return false;
     }
-    editor_ = &editor;
-    scale_ = editor.scale();
-    renderer_ = std::make_unique<GlRenderer>(editor);
-    bool started = false;
-    {
-      const CurrentContextScope current(display_, window_, context_);
-      if (current.made_current()) {
-        disable_vsync();
-        started = renderer_->start();
-      }
-    }
-    if (!started || !errors.synced_without_error()) {
+    if (!core_.start(editor) || !errors.synced_without_error()) {
       close_window();
       return false;
     }
@@ -163,12 +117,11 @@ class X11GlxShell final : public WindowShell {
 
   void resize(std::uint32_t width, std::uint32_t height) override {
     if (window_ == 0 || lost_) return;
-    width_ = std::max<std::uint32_t>(width, 1);
-    height_ = std::max<std::uint32_t>(height, 1);
+    core_.set_size(width, height);
     const X11ErrorScope errors(display_);
-    XResizeWindow(display_, window_, width_, height_);
+    XResizeWindow(display_, window_, core_.width(), core_.height());
     XFlush(display_);
-    pacer_.force_repaint();
+    core_.force_repaint();
   }
 
   void show() override {
@@ -176,7 +129,7 @@ class X11GlxShell final : public WindowShell {
     const X11ErrorScope errors(display_);
     XMapWindow(display_, window_);
     XFlush(display_);
-    pacer_.force_repaint();
+    core_.force_repaint();
   }
 
   void hide() override {
@@ -188,8 +141,8 @@ class X11GlxShell final : public WindowShell {
   }
 
   void set_scale(float scale) override {
-    scale_ = scale;
-    pacer_.force_repaint();
+    core_.set_scale(scale);
+    core_.force_repaint();
   }
 
   void pump(double now_seconds) override {
@@ -203,12 +156,10 @@ class X11GlxShell final : public WindowShell {
       handle(event);
     }
     if (drag_ != nullptr) drag_->tick();
-    if (lost_ || window_ == 0 || !mapped_ || editor_ == nullptr) return;
-    const double now_ms = now_seconds * 1000.0;
-    if (!pacer_.frame_due(now_ms)) return;
-    run_frame(now_seconds, now_ms);
+    if (lost_ || window_ == 0 || !mapped_ || core_.editor() == nullptr) return;
+    if (!core_.run_due_frame(now_seconds, window_alive_)) return;
     // A press that became a drag out of the window, with its file written.
-    if (const std::optional<std::string> file = editor_->take_drag_file(); file && drag_ != nullptr) {
+    if (const std::optional<std::string> file = core_.take_drag_file(); file && drag_ != nullptr) {
       drag_->start(*file, input_time_);
     }
     XFlush(display_);
@@ -217,14 +168,33 @@ class X11GlxShell final : public WindowShell {
  private:
   static void lost_connection(Display*, void* shell) { static_cast<X11GlxShell*>(shell)->lost_ = true; }
 
-  void disable_vsync() {
+  bool make_current() override {
+    previous_ = {glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentReadDrawable(),
+                 glXGetCurrentContext()};
+    // With the window gone no context of ours can be current: the work then runs with none
+    // current (the renderer frees its memory; its GL objects go with the context).
+    if (!window_alive_) return glXMakeCurrent(display_, None, nullptr) == True;
+    return glXMakeCurrent(display_, window_, context_) == True;
+  }
+
+  void restore_previous() override {
+    if (previous_.context != nullptr && previous_.display != nullptr) {
+      glXMakeContextCurrent(previous_.display, previous_.draw, previous_.read, previous_.context);
+    } else {
+      glXMakeCurrent(display_, None, nullptr);
+    }
+  }
+
+  void swap_buffers() override { glXSwapBuffers(display_, window_); }
+
+  void set_swap_interval(int interval) override {
     const char* extensions = glXQueryExtensionsString(display_, visual_->screen);
     if (has_extension(extensions, "GLX_EXT_swap_control")) {
       using SwapInterval = void (*)(Display*, GLXDrawable, int);
       const auto swap_interval = reinterpret_cast<SwapInterval>(
           glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalEXT")));
       if (swap_interval != nullptr) {
-        swap_interval(display_, window_, 0);
+        swap_interval(display_, window_, interval);
         return;
       }
     }
@@ -232,7 +202,7 @@ class X11GlxShell final : public WindowShell {
       using SwapInterval = int (*)(unsigned int);
       const auto swap_interval = reinterpret_cast<SwapInterval>(
           glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXSwapIntervalMESA")));
-      if (swap_interval != nullptr) swap_interval(0);
+      if (swap_interval != nullptr) swap_interval(static_cast<unsigned int>(interval));
     }
   }
 
@@ -250,14 +220,7 @@ class X11GlxShell final : public WindowShell {
   // Called inside an error scope.
   void close_window() {
     drag_.reset();
-    if (renderer_ != nullptr && context_ != nullptr) {
-      // With the window gone no context of ours can be current: the renderer then frees its
-      // memory with none current (its GL objects go with the context), never on the host's.
-      const CurrentContextScope current(display_, window_alive_ ? window_ : None,
-                                        window_alive_ ? context_ : nullptr);
-      if (current.made_current()) renderer_->stop();
-    }
-    renderer_.reset();
+    core_.stop_renderer();
     if (input_context_ != nullptr) XDestroyIC(input_context_);
     if (input_method_ != nullptr) XCloseIM(input_method_);
     input_context_ = nullptr;
@@ -268,25 +231,19 @@ class X11GlxShell final : public WindowShell {
     window_ = 0;
     if (colormap_ != 0) XFreeColormap(display_, colormap_);
     colormap_ = 0;
-    editor_ = nullptr;
+    core_.detach_editor();
     XSync(display_, False);
   }
 
-  void push(const InputEvent& event) {
-    editor_->push(event);
-    pacer_.input_arrived();
-  }
-
-  void push_pointer(int x, int y) {
-    push(InputEvent::pointer(static_cast<float>(x) / scale_, static_cast<float>(y) / scale_));
-  }
+  void push(const InputEvent& event) { core_.push(event); }
+  void push_pointer(int x, int y) { core_.push_pointer(static_cast<float>(x), static_cast<float>(y)); }
 
   void handle(XEvent& event) {
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);  // keep XLookupKeysym on the current layout
       return;
     }
-    if (editor_ == nullptr) return;
+    if (core_.editor() == nullptr) return;
     if (drag_ != nullptr) {
       const X11DragSource::Step step = drag_->handle(event);
       if (step.released) {
@@ -300,19 +257,19 @@ class X11GlxShell final : public WindowShell {
     remember_time(event);
     switch (event.type) {
       case Expose:
-        if (event.xexpose.count == 0) pacer_.force_repaint();
+        if (event.xexpose.count == 0) core_.force_repaint();
         break;
       case ConfigureNotify:
-        if (static_cast<std::uint32_t>(event.xconfigure.width) != width_ ||
-            static_cast<std::uint32_t>(event.xconfigure.height) != height_) {
-          width_ = static_cast<std::uint32_t>(std::max(event.xconfigure.width, 1));
-          height_ = static_cast<std::uint32_t>(std::max(event.xconfigure.height, 1));
-          pacer_.force_repaint();
+        if (static_cast<std::uint32_t>(event.xconfigure.width) != core_.width() ||
+            static_cast<std::uint32_t>(event.xconfigure.height) != core_.height()) {
+          core_.set_size(static_cast<std::uint32_t>(std::max(event.xconfigure.width, 1)),
+                         static_cast<std::uint32_t>(std::max(event.xconfigure.height, 1)));
+          core_.force_repaint();
         }
         break;
       case MapNotify:
         mapped_ = true;
-        pacer_.force_repaint();
+        core_.force_repaint();
         break;
       case UnmapNotify:
         mapped_ = false;
@@ -412,18 +369,6 @@ class X11GlxShell final : public WindowShell {
     return latin1_to_utf8(buffer, length);
   }
 
-  void run_frame(double now_seconds, double now_ms) {
-    run_editor_frame(
-        *editor_, *renderer_, pacer_, width_, height_, now_seconds, now_ms, window_alive_,
-        [this](auto&& work) { with_context(work); }, [this] { glXSwapBuffers(display_, window_); });
-  }
-
-  template <class Work>
-  void with_context(Work&& work) {
-    const CurrentContextScope current(display_, window_, context_);
-    if (current.made_current()) work();
-  }
-
   Display* display_;
   GLXFBConfig config_;
   XVisualInfo* visual_;
@@ -436,15 +381,17 @@ class X11GlxShell final : public WindowShell {
   GLXContext context_ = nullptr;
   XIM input_method_ = nullptr;
   XIC input_context_ = nullptr;
-  std::uint32_t width_ = 1;
-  std::uint32_t height_ = 1;
-  float scale_ = 1;
+  struct CurrentContext {
+    Display* display = nullptr;
+    GLXDrawable draw = None;
+    GLXDrawable read = None;
+    GLXContext context = nullptr;
+  };
+  CurrentContext previous_;  // the thread's context while ours is current
 
-  editor::Editor* editor_ = nullptr;
-  std::unique_ptr<GlRenderer> renderer_;
+  ShellCore core_{*this};
   std::unique_ptr<X11DragSource> drag_;
   Time input_time_ = CurrentTime;  // of the last input event: grabs and selections need one
-  FramePacer pacer_;
 };
 
 // A double-buffered true-colour configuration that can draw into windows.

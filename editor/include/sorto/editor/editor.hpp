@@ -7,13 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "frame_pace.hpp"
-#include "sorto/editor/input.hpp"
-#include "toolkit/style.hpp"
-#include "toolkit/widget_context.hpp"
 #include "sorto/app/drag_file_writer.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
+#include "sorto/editor/frame_pace.hpp"
+#include "sorto/editor/input.hpp"
 
 struct ImGuiContext;
 struct ImDrawData;
@@ -34,9 +32,13 @@ struct FrameOutput {
   const ImDrawData* draw_data = nullptr;  // owned by the editor, valid until the next frame
   std::uint64_t draw_hash = 0;            // equal hashes draw equal pictures
   double next_frame_ms = FRAME_MS_IDLE;   // when the frame procedure wants to run again
+  std::uint32_t clear_color = 0;          // under the panels, packed as the toolkit packs colours
 };
 
 struct EditorState;
+struct Fonts;
+class ItemLog;
+struct WidgetContext;
 
 // One open editor window's worth of state: its own ImGui context with the fonts baked for its
 // scale, the EditorState of the frame procedure and the input queued since the last frame.
@@ -73,7 +75,7 @@ class Editor {
 
   EditorState& state() { return *state_; }
   // The labelled items of the last frame, for scripted input.
-  const ItemLog& items() const { return widgets_.items; }
+  const ItemLog& items() const;
 
  private:
   void apply_input();
@@ -83,14 +85,14 @@ class Editor {
   std::shared_ptr<SessionLink> link_;
   EditorHost& host_;
   float scale_ = 1;
-  Fonts fonts_;
+  std::unique_ptr<Fonts> fonts_;
   bool fonts_dirty_ = true;
   bool fonts_changed_ = false;
   ImGuiContext* context_ = nullptr;
   std::unique_ptr<EditorState> state_;
   std::vector<InputEvent> pending_;
   std::string clipboard_;
-  WidgetContext widgets_;
+  std::unique_ptr<WidgetContext> widgets_;
   double last_time_ = -1;
   DragFileWriter drag_writer_;
   bool drag_writing_ = false;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "sorto/app/editor_size.hpp"
 #include "sorto/plugin/clap_abi.hpp"
 
 namespace sorto {
@@ -17,13 +18,6 @@ inline constexpr std::uint32_t SESSION_REVISION_MAX = 1000000;
 inline constexpr std::uint32_t SESSION_REVISION_FLAGS =
     clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
 
-inline constexpr std::uint32_t DEFAULT_EDITOR_WIDTH = 1100;
-inline constexpr std::uint32_t DEFAULT_EDITOR_HEIGHT = 850;
-// The smallest window that keeps the six panels usable, and a bound no screen exceeds.
-inline constexpr std::uint32_t MIN_EDITOR_WIDTH = 900;
-inline constexpr std::uint32_t MIN_EDITOR_HEIGHT = 640;
-inline constexpr std::uint32_t MAX_EDITOR_WIDTH = 8192;
-inline constexpr std::uint32_t MAX_EDITOR_HEIGHT = 8192;
 // A resize counts as over, and the host's project as changed, once the size stayed put this long.
 inline constexpr std::uint32_t EDITOR_RESIZE_SETTLE_MS = 400;
 

@@ -14,6 +14,13 @@ namespace sorto::window {
 // The host's window our window lives in: an X window id, or a window handle on Windows.
 using NativeParent = std::uintptr_t;
 
+// The period of the timer that pumps the window, the host's or (on Windows) the shell's own:
+// about 60 Hz. Frames run only when input arrived or the editor's next frame is due.
+inline constexpr std::uint32_t FRAME_TIMER_MS = 16;
+
+// Seconds on the monotonic clock that pump() and the editor's frames count in.
+double seconds_now();
+
 // Whether the host's timer must call pump(). A Win32 window gets timer messages of its own, so
 // that shell paces itself.
 #ifdef _WIN32
@@ -24,7 +31,8 @@ inline constexpr bool SHELL_NEEDS_HOST_TIMER = true;
 
 // The editor's native window: a child of the host's window with a GL context, turning window
 // system events into editor input and painting the editor's frames. One per open editor, driven
-// only from the host's main thread (its timer and, where offered, its fd watch).
+// only on the host's main thread: by the host's timer and fd watch on X11, by the window's own
+// messages from the host's message loop on Windows.
 class WindowShell {
  public:
   virtual ~WindowShell() = default;
@@ -46,7 +54,8 @@ class WindowShell {
   // it and the window is repainted.
   virtual void set_scale(float scale) = 0;
 
-  // Reads every pending event and paints a frame when input arrived, the window needs it or
+  // Reads the events pending on the shell's own connection (X11; a Win32 window gets its
+  // messages from the host's loop) and paints a frame when input arrived, the window needs it or
   // the editor's next frame is due. `now` in seconds, any monotonic origin.
   virtual void pump(double now_seconds) = 0;
 
@@ -63,7 +72,7 @@ class WindowShell {
   std::function<void()> own_scale_listener_;
 };
 
-// The platform's shell with its own connection to the window system; null when there is no
+// The platform's shell (on X11 with a display connection of its own); null when there is no
 // display or no usable GL on it.
 std::unique_ptr<WindowShell> create_window_shell();
 
