@@ -55,6 +55,9 @@ using PendingImport = MidiFile;
 
 enum class BottomTab : std::uint8_t { Generation, Harmony, SoundRoles };
 
+// Which of a note's lock flags a click on the motif roll toggles.
+enum class LockMode : std::uint8_t { WholeNote, Pitch, Rhythm };
+
 // Everything the editor remembers between frames while its window is open.
 struct EditorState {
   std::optional<PendingImport> pending_import;
@@ -68,8 +71,8 @@ struct EditorState {
   std::vector<Current> undo;  // oldest first
   std::vector<Current> redo;  // most recent last
   BottomTab bottom_tab = BottomTab::Generation;
-  std::uint8_t template_index = 0;
-  std::uint8_t lock_mode = 0;
+  Template template_choice = Template::StoryArc;
+  LockMode lock_mode = LockMode::WholeNote;
   std::string import_path;
   std::string export_path;
   std::string session_path;

@@ -21,6 +21,7 @@ constexpr std::string_view LOCKS_HELP =
 constexpr std::string_view REBUILT_STATUS = "Storyboard rebuilt. Undo brings the previous one back.";
 constexpr float TEMPLATE_BOX_INSET = 8;  // the box stops short of the panel's edge
 constexpr std::string_view ROLL_HINT = "Click notes to lock them.";
+// In LockMode order.
 constexpr std::array<std::string_view, 3> LOCK_MODES = {"Whole note", "Pitch", "Rhythm"};
 
 Motif* find_in(Current& work, std::uint64_t id) {
@@ -42,7 +43,7 @@ void add_to_storyboard(Frame& frame, const Motif& motif) {
 
 void build_from(Frame& frame, std::uint64_t motif) {
   Current& work = frame.work;
-  const Status built = apply_template(work, static_cast<Template>(frame.state.template_index), motif);
+  const Status built = apply_template(work, frame.state.template_choice, motif);
   if (!built.ok()) {
     frame.state.set_error(built.error());
     return;
@@ -60,8 +61,8 @@ void draw_locks(Frame& frame, Motif& motif) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   for (std::size_t mode = 0; mode < LOCK_MODES.size(); ++mode) {
     if (mode > 0) ImGui::SameLine();
-    if (toggle(LOCK_MODES[mode], frame.state.lock_mode == mode))
-      frame.state.lock_mode = static_cast<std::uint8_t>(mode);
+    const auto lock_mode = static_cast<LockMode>(mode);
+    if (toggle(LOCK_MODES[mode], frame.state.lock_mode == lock_mode)) frame.state.lock_mode = lock_mode;
   }
   ImGui::PopStyleVar();
   if (button("Clear locks", locked_notes(motif.phrase) > 0)) {
@@ -73,10 +74,10 @@ void draw_builder(Frame& frame, const Motif& motif) {
   ImGui::Dummy(ImVec2(0, 6));
   ImGui::Separator();
   heading(frame.fonts, "BUILD A STORYBOARD");
-  const std::string_view shown = TEMPLATE_LABELS[frame.state.template_index % TEMPLATE_LABELS.size()];
+  const std::string_view shown = TEMPLATE_LABELS[static_cast<std::size_t>(frame.state.template_choice)];
   if (const auto chosen = choice_box("template", shown, TEMPLATE_LABELS,
                                      ImGui::GetContentRegionAvail().x - TEMPLATE_BOX_INSET)) {
-    frame.state.template_index = static_cast<std::uint8_t>(*chosen);
+    frame.state.template_choice = static_cast<Template>(*chosen);
   }
   if (button("Build from this motif")) build_from(frame, motif.id);
   help_text(frame.fonts, "Replaces the timeline. Undo brings it back.");
@@ -113,16 +114,16 @@ std::size_t locked_notes(const Phrase& phrase) {
                     [](const Note& note) { return note.locked || note.pitch_locked || note.rhythm_locked; }));
 }
 
-void toggle_lock(Note& note, std::uint8_t lock_mode) {
+void toggle_lock(Note& note, LockMode lock_mode) {
   switch (lock_mode) {
-    case 1:
+    case LockMode::WholeNote:
+      note.locked = !note.locked;
+      break;
+    case LockMode::Pitch:
       note.pitch_locked = !note.pitch_locked;
       break;
-    case 2:
+    case LockMode::Rhythm:
       note.rhythm_locked = !note.rhythm_locked;
-      break;
-    default:
-      note.locked = !note.locked;
       break;
   }
 }

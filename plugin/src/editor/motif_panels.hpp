@@ -23,8 +23,8 @@ void draw_motif_roll(Frame& frame, const Motif& motif);
 
 // The notes of a motif: how many, and how many carry any lock.
 std::size_t locked_notes(const Phrase& phrase);
-// Toggles the lock flag `lock_mode` chooses (0 whole note, 1 pitch, 2 rhythm) on a note.
-void toggle_lock(Note& note, std::uint8_t lock_mode);
+// Toggles the lock flag `lock_mode` chooses on a note.
+void toggle_lock(Note& note, LockMode lock_mode);
 
 // The session block at the bottom of the left side panel; it comes with the file operations.
 void draw_session_block(Frame& frame);

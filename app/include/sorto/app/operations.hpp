@@ -51,7 +51,7 @@ struct ExportStory {
   std::optional<std::string> path;  // typed; the extension is added when it has none
   Phrase timeline;                  // the rendered storyboard
   PerformanceSettings performance;  // with its compensated_export flag
-  double tempo = 140;
+  double tempo = DEFAULT_TEMPO;
   Meter meter{};
 };
 struct ImportMidi {
