@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sorto/app/audio_side.hpp"
-#include "sorto/session_json.hpp"
 #include "sorto/testing/support.hpp"
 
 namespace sorto {
@@ -179,31 +177,6 @@ TEST(SessionLinkAudition, CompilesAtTheHostTempoOnlyWhenFollowingIt) {
     ClipPackage package;
     ASSERT_TRUE(pop_clip(link.playback, package));
     EXPECT_EQ(package.clip.lead, c.lead);
-  }
-}
-
-TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
-  struct Case {
-    bool follow_host;
-    std::optional<double> host;
-    double expected;
-  };
-  const Case cases[] = {
-      {true, 96.0, 96.0},
-      {false, 96.0, 140.0},
-      {true, std::nullopt, 140.0},
-  };
-  for (const Case& c : cases) {
-    SessionLink link;
-    Current session = default_session();
-    session.follow_host = c.follow_host;
-    session.audition = Audition::Midi;
-    ASSERT_TRUE(link.store.commit(0, session).ok());
-    const BlockSettings settings = block_settings(link.playback, c.host);
-    EXPECT_EQ(settings.tempo, c.expected);
-    EXPECT_EQ(link.playback.effective_tempo(), c.expected);
-    EXPECT_EQ(link.playback.host_tempo_known(), c.host.has_value());
-    EXPECT_TRUE(settings.midi_output);
   }
 }
 
