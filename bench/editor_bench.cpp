@@ -64,16 +64,16 @@ Current refreshed_demo() {
 
 // One audio block of 512 samples at 48 kHz.
 void play_block(SessionLink& link, PlaybackEngine& engine, EventBatch& batch) {
-  begin_block(link, engine);
-  const BlockSettings settings = block_settings(link, std::nullopt);
+  begin_block(link.playback, engine);
+  const BlockSettings settings = block_settings(link.playback, std::nullopt);
   for (int i = 0; i < BLOCK_SAMPLES; ++i) engine.audio_step(settings.tempo, settings.midi_output, batch);
-  end_block(link, engine);
+  end_block(link.playback, engine);
 }
 
 // An editor on `session` whose storyboard plays (Space), with the time of its last frame.
 struct PlayingEditor {
   explicit PlayingEditor(const Current& session) : link(std::make_shared<SessionLink>()) {
-    if (!link->commit(0, session).ok()) {
+    if (!link->store.commit(0, session).ok()) {
       error = "the session does not validate";
       return;
     }
@@ -84,7 +84,7 @@ struct PlayingEditor {
     editor->push(editor::InputEvent::key_up(editor::Key::Space));
     if (!engine.prepare_player(48000).ok()) error = "the player does not start";
     play_block(*link, engine, batch);
-    if (!link->playing()) error = "not playing: " + editor->state().status;
+    if (!link->playback.playing()) error = "not playing: " + editor->state().status;
   }
 
   std::shared_ptr<SessionLink> link;

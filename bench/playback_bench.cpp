@@ -46,7 +46,7 @@ Current dense_sound_roles(Audition audition) {
 void audio_block(benchmark::State& state, Audition audition) {
   SessionLink link;
   const auto engine = std::make_unique<PlaybackEngine>();
-  if (!engine->prepare_player(SAMPLE_RATE).ok() || !link.commit(0, dense_sound_roles(audition)).ok()) {
+  if (!engine->prepare_player(SAMPLE_RATE).ok() || !link.store.commit(0, dense_sound_roles(audition)).ok()) {
     state.SkipWithError("setup failed");
     return;
   }
@@ -57,14 +57,14 @@ void audio_block(benchmark::State& state, Audition audition) {
   EventBatch batch;
   std::size_t events = 0;
   for (auto _ : state) {
-    begin_block(link, *engine);
-    const BlockSettings settings = block_settings(link, std::nullopt);
+    begin_block(link.playback, *engine);
+    const BlockSettings settings = block_settings(link.playback, std::nullopt);
     float sum = 0;
     for (int i = 0; i < BLOCK_SAMPLES; ++i) {
       sum += engine->audio_step(settings.tempo, settings.midi_output, batch);
       events += batch.count;
     }
-    end_block(link, *engine);
+    end_block(link.playback, *engine);
     benchmark::DoNotOptimize(sum);
   }
   if (!engine->playing()) state.SkipWithError("the clip stopped playing");

@@ -89,14 +89,14 @@ void process_demo(benchmark::State& state, Audition audition) {
   session.audition = audition;
   session.looping = true;
   const auto story = render_storyboard(session);
-  if (!plugin->activate(plugin, SAMPLE_RATE, 1, BLOCK_SAMPLES) || !story || !link.commit(0, session).ok() ||
-      !link.start_audition(*story).ok()) {
+  if (!plugin->activate(plugin, SAMPLE_RATE, 1, BLOCK_SAMPLES) || !story ||
+      !link.store.commit(0, session).ok() || !link.start_audition(*story).ok()) {
     state.SkipWithError("setup failed");
     return;
   }
   ProcessCall call;
   call.run(state, plugin);
-  if (!link.playing()) state.SkipWithError("the storyboard stopped playing");
+  if (!link.playback.playing()) state.SkipWithError("the storyboard stopped playing");
   plugin->deactivate(plugin);
 }
 
@@ -105,13 +105,13 @@ void process_stopped(benchmark::State& state) {
   PluginFixture fixture;
   const clap::Plugin* plugin = fixture.plugin;
   if (!plugin->activate(plugin, SAMPLE_RATE, 1, BLOCK_SAMPLES) ||
-      !fixture.sorto().link()->commit(0, demo_session()).ok()) {
+      !fixture.sorto().link()->store.commit(0, demo_session()).ok()) {
     state.SkipWithError("setup failed");
     return;
   }
   ProcessCall call;
   call.run(state, plugin);
-  if (fixture.sorto().link()->playing()) state.SkipWithError("the plug-in started playing");
+  if (fixture.sorto().link()->playback.playing()) state.SkipWithError("the plug-in started playing");
   plugin->deactivate(plugin);
 }
 
@@ -135,7 +135,7 @@ struct MemoryStreams {
 // state extension, holding the demo session.
 void state_save_load_demo(benchmark::State& state) {
   PluginFixture fixture;
-  if (!fixture.sorto().link()->commit(0, demo_session()).ok()) {
+  if (!fixture.sorto().link()->store.commit(0, demo_session()).ok()) {
     state.SkipWithError("setup failed");
     return;
   }

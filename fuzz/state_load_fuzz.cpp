@@ -1,5 +1,5 @@
 // A host project's saved state, loaded as the plug-in loads it: the envelope, the editor state and
-// the session field (decoded, migrated, validated and committed to the plug-in's SessionLink, or
+// the session field (decoded, migrated, validated and committed to the plug-in's session store, or
 // kept as text), then saved, and the save loaded again.
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 namespace sorto {
 
-void begin_block(SessionLink& link, PlaybackEngine& engine) {
+void begin_block(PlaybackLink& link, PlaybackEngine& engine) {
   std::uint64_t generation = link.performance_revision();
   const bool looping = link.looping();
   const std::uint32_t bar_length = link.bar_length();
@@ -13,7 +13,7 @@ void begin_block(SessionLink& link, PlaybackEngine& engine) {
   // The mailbox holds at most two packages, so two pops drain it.
   for (int i = 0; i < 2; ++i) {
     bool installed = false;
-    const bool popped = link.mailbox.pop_with([&](const ClipPackage& package) {
+    const bool popped = link.pop_clip_with([&](const ClipPackage& package) {
       // A package newer than the generation read above was published after that read: the
       // block starts over with the newer generation, which is what the next block would
       // do anyway, instead of throwing a fresh clip away as stale.
@@ -28,7 +28,7 @@ void begin_block(SessionLink& link, PlaybackEngine& engine) {
   }
 }
 
-BlockSettings block_settings(SessionLink& link, std::optional<double> host_tempo) {
+BlockSettings block_settings(PlaybackLink& link, std::optional<double> host_tempo) {
   BlockSettings settings;
   settings.tempo = link.follows_host() && host_tempo ? *host_tempo : link.session_tempo();
   settings.midi_output = link.midi_output();
@@ -37,13 +37,13 @@ BlockSettings block_settings(SessionLink& link, std::optional<double> host_tempo
   return settings;
 }
 
-void end_block(SessionLink& link, const PlaybackEngine& engine) {
-  link.publish_player_state(engine.switch_pending() || !link.mailbox.empty(), engine.playing(),
+void end_block(PlaybackLink& link, const PlaybackEngine& engine) {
+  link.publish_player_state(engine.switch_pending() || link.clip_waiting(), engine.playing(),
                             engine.playhead());
 }
 
-void host_stop(SessionLink& link, PlaybackEngine& engine) {
-  link.stop_audition();
+void host_stop(PlaybackLink& link, PlaybackEngine& engine) {
+  link.stop();
   engine.stop_player();
 }
 

@@ -96,15 +96,15 @@ OperationRunner::~OperationRunner() {
 }
 
 Status OperationRunner::run(Operation operation) {
-  if (!link_->try_begin_operation()) return fail(messages::OPERATION_RUNNING);
-  const std::uint64_t launch_revision = link_->session_revision();
+  if (!link_->jobs.try_begin_operation()) return fail(messages::OPERATION_RUNNING);
+  const std::uint64_t launch_revision = link_->store.session_revision();
   std::lock_guard lock(worker_mutex_);
   // The slot was free, so the previous operation has handed its result over and is ending.
   if (worker_.joinable()) worker_.join();
   try {
     worker_ = std::thread(&OperationRunner::work, this, std::move(operation), launch_revision);
   } catch (const std::system_error& error) {
-    link_->end_operation();
+    link_->jobs.end_operation();
     return fail(error.code().message());
   }
   return Status::success();
@@ -120,7 +120,7 @@ void OperationRunner::work(Operation operation, std::uint64_t launch_revision) {
     // Only running out of memory gets here; the editor still needs its one result.
     result = fail(std::generic_category().message(ENOMEM));
   }
-  link_->push_job_result(std::move(result), launch_revision);
+  link_->jobs.push_job_result(std::move(result), launch_revision);
 }
 
 }  // namespace sorto

@@ -92,7 +92,7 @@ class ScriptedDialogs final : public FileDialogs {
 FinishedJob wait_for_job(SessionLink& link) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < give_up) {
-    if (auto job = link.take_job_result()) return std::move(*job);
+    if (auto job = link.jobs.take_job_result()) return std::move(*job);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ADD_FAILURE() << "no result";
@@ -177,7 +177,7 @@ class OperationsTest : public ::testing::Test {
   void TearDown() override {
     runner.reset();
     // Every operation handed back exactly one result, and each test took it.
-    EXPECT_FALSE(link->take_job_result().has_value());
+    EXPECT_FALSE(link->jobs.take_job_result().has_value());
   }
 
   std::shared_ptr<SessionLink> link = std::make_shared<SessionLink>();
@@ -363,15 +363,15 @@ TEST_F(OperationsTest, TheResultCarriesTheRevisionOfItsStart) {
   dialogs->hold();
   ASSERT_TRUE(runner->run(ImportMidi{}).ok());
   dialogs->wait_until_asked();
-  Current edited = link->snapshot().session;
+  Current edited = link->store.snapshot().session;
   edited.tempo = 100;
-  ASSERT_TRUE(link->commit(0, edited).ok());
+  ASSERT_TRUE(link->store.commit(0, edited).ok());
   dialogs->release();
 
   const FinishedJob job = wait_for_job(*link);
   EXPECT_TRUE(std::holds_alternative<Imported>(job.result));
   EXPECT_EQ(job.launch_revision, 0u);
-  EXPECT_EQ(link->session_revision(), 1u);
+  EXPECT_EQ(link->store.session_revision(), 1u);
 }
 
 TEST_F(OperationsTest, DestroyingTheRunnerEndsAWaitingDialogAndItsThread) {
@@ -387,7 +387,7 @@ TEST_F(OperationsTest, DestroyingTheRunnerEndsAWaitingDialogAndItsThread) {
 #ifdef __linux__
   EXPECT_TRUE(worker_thread_ends());
 #endif
-  const auto job = link->take_job_result();
+  const auto job = link->jobs.take_job_result();
   ASSERT_TRUE(job.has_value());
   EXPECT_TRUE(std::holds_alternative<Canceled>(job->result));
 }
@@ -508,10 +508,10 @@ TEST_F(DialogProgramTest, TheRunnerSavesThroughTheProgramAndStopsItWhenDestroyed
   ASSERT_TRUE(runner->run(ImportMidi{}).ok());
   programs.wait_until_started();
   runner.reset();
-  const auto job = link->take_job_result();
+  const auto job = link->jobs.take_job_result();
   ASSERT_TRUE(job.has_value());
   EXPECT_TRUE(std::holds_alternative<Canceled>(job->result));
-  EXPECT_FALSE(link->take_job_result().has_value());
+  EXPECT_FALSE(link->jobs.take_job_result().has_value());
 }
 #endif
 

@@ -29,7 +29,7 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   ASSERT_TRUE(engine->prepare_player(48000.0).ok());
   Current session = demo_session();
   session.tempo = 300.0;  // bar lines come often, so switches happen within the run
-  ASSERT_TRUE(link.commit(0, session).ok());
+  ASSERT_TRUE(link.store.commit(0, session).ok());
   const auto story = render_storyboard(session);
   ASSERT_TRUE(story.ok());
 
@@ -45,13 +45,13 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
     EventBatch batch;
     bool was_pending = false;
     for (int block = 0; block < BLOCKS; ++block) {
-      begin_block(link, *engine);
+      begin_block(link.playback, *engine);
       const std::optional<double> host_tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
-      const BlockSettings settings = block_settings(link, host_tempo);
+      const BlockSettings settings = block_settings(link.playback, host_tempo);
       for (int i = 0; i < BLOCK_SAMPLES; ++i)
         total += engine->audio_step(settings.tempo, settings.midi_output, batch);
-      end_block(link, *engine);
-      if (block % 700 == 699) host_stop(link, *engine);
+      end_block(link.playback, *engine);
+      if (block % 700 == 699) host_stop(link.playback, *engine);
       if (engine->playing()) ++playing_blocks;
       if (engine->switch_pending()) ++pending_blocks;
       if (was_pending && !engine->switch_pending() && engine->playing()) ++installs_at_bar_line;

@@ -42,32 +42,32 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
     EventBatch batch;
     int host_tick = 0;
     while (running.load(std::memory_order_acquire) > 0) {
-      begin_block(link, *engine);
-      const BlockSettings settings = block_settings(link, 90.0 + host_tick % 50);
+      begin_block(link.playback, *engine);
+      const BlockSettings settings = block_settings(link.playback, 90.0 + host_tick % 50);
       for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
-      end_block(link, *engine);
-      if (++host_tick % 97 == 0) host_stop(link, *engine);
+      end_block(link.playback, *engine);
+      if (++host_tick % 97 == 0) host_stop(link.playback, *engine);
     }
     audio_done.store(true, std::memory_order_release);
   });
 
   std::thread editor([&] {
     for (int round = 0; round < EDITOR_ROUNDS; ++round) {
-      SessionSnapshot snapshot = link.snapshot();
+      SessionSnapshot snapshot = link.store.snapshot();
       Current next = snapshot.session;
       next.tempo = 60.0 + round % 120;
       if (round % 5 == 0) next.settings.meter = round % 10 == 0 ? Meter{3, 4} : Meter{4, 4};
       if (round % 7 == 0) next.follow_host = !next.follow_host;
       if (round % 11 == 0) next.performance.voices[0].attack_ms = static_cast<std::uint16_t>(round % 3 * 20);
       next.audition = round % 13 == 0 ? Audition::Midi : Audition::Internal;
-      if (!link.commit(snapshot.revision, next).ok()) failed_commits.fetch_add(1);
+      if (!link.store.commit(snapshot.revision, next).ok()) failed_commits.fetch_add(1);
 
       const Tick length = round % 2 == 0 ? 3840 : 7680;
       (void)link.start_audition(line(60, length));
       (void)link.update_audition(line(64, length));
       if (round % 3 == 0) (void)link.update_audition(line(67, 3840));
-      if (round % 4 == 0) link.stop_audition();
-      (void)link.take_job_result();
+      if (round % 4 == 0) link.playback.stop();
+      (void)link.jobs.take_job_result();
     }
     running.fetch_sub(1, std::memory_order_release);
   });
@@ -77,8 +77,8 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
       Current restored = default_session();
       restored.tempo = 100.0 + round;
       restored.looping = round % 2 == 0;
-      EXPECT_TRUE(link.commit_restored(restored).ok());
-      const std::string saved = link.snapshot().session.performance.voices[0].name;
+      EXPECT_TRUE(link.store.commit_restored(restored).ok());
+      const std::string saved = link.store.snapshot().session.performance.voices[0].name;
       EXPECT_FALSE(saved.empty());
       std::this_thread::yield();
     }
@@ -87,11 +87,11 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
 
   std::thread worker([&] {
     for (int round = 0; round < WORKER_ROUNDS; ++round) {
-      if (!link.try_begin_operation()) {
+      if (!link.jobs.try_begin_operation()) {
         std::this_thread::yield();
         continue;
       }
-      link.push_job_result(Saved{"take.json"}, link.session_revision());
+      link.jobs.push_job_result(Saved{"take.json"}, link.store.session_revision());
     }
     running.fetch_sub(1, std::memory_order_release);
   });
@@ -105,18 +105,18 @@ TEST(SessionLinkStress, AllThreadsAtOnceEndStoppedAndDrained) {
   // A last clip in flight and a final Stop: the next block must end stopped with nothing left.
   (void)link.start_audition(line(60, 3840));
   (void)link.update_audition(line(64, 3840));
-  link.stop_audition();
-  begin_block(link, *engine);
+  link.playback.stop();
+  begin_block(link.playback, *engine);
   EventBatch batch;
-  const BlockSettings settings = block_settings(link, std::nullopt);
+  const BlockSettings settings = block_settings(link.playback, std::nullopt);
   for (int i = 0; i < 64; ++i) engine->audio_step(settings.tempo, settings.midi_output, batch);
-  end_block(link, *engine);
+  end_block(link.playback, *engine);
 
   EXPECT_FALSE(engine->playing());
   EXPECT_FALSE(engine->switch_pending());
-  EXPECT_TRUE(link.mailbox.empty());
-  EXPECT_FALSE(link.playing());
-  EXPECT_FALSE(link.switch_pending());
+  EXPECT_FALSE(link.playback.clip_waiting());
+  EXPECT_FALSE(link.playback.playing());
+  EXPECT_FALSE(link.playback.switch_pending());
   EXPECT_EQ(engine->playhead(), 0.0);
   EXPECT_LT(failed_commits.load(), EDITOR_ROUNDS);
 }

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sorto/app/audio_side.hpp"
-#include "sorto/session_json.hpp"
 #include "sorto/testing/support.hpp"
 
 namespace sorto {
@@ -30,192 +28,15 @@ Phrase one_bar(std::uint8_t pitch) {
   return phrase;
 }
 
+bool pop_clip(PlaybackLink& playback, ClipPackage& out) {
+  return playback.pop_clip_with([&out](const ClipPackage& package) { out = package; });
+}
+
 PerformanceClip clip_of(const SessionLink& link, const Phrase& timeline) {
-  const Current session = link.snapshot().session;
+  const Current session = link.store.snapshot().session;
   const auto compiled = compile_performance(timeline, session.performance, session.tempo,
                                             session.audition == Audition::Midi, session.settings.meter);
   return build_clip(compiled.value()).value();
-}
-
-TEST(SessionLink, StartsWithTheDefaultSessionAndItsMirrors) {
-  const SessionLink link;
-  const SessionSnapshot snapshot = link.snapshot();
-  EXPECT_EQ(snapshot.revision, 0u);
-  EXPECT_EQ(snapshot.session, default_session());
-  EXPECT_EQ(link.performance_revision(), 0u);
-  EXPECT_EQ(link.session_tempo(), 140.0);
-  EXPECT_EQ(link.bar_length(), 3840u);
-  EXPECT_FALSE(link.follows_host());
-  EXPECT_FALSE(link.midi_output());
-  EXPECT_TRUE(link.looping());
-  EXPECT_TRUE(std::isnan(link.effective_tempo()));
-  EXPECT_EQ(link.playhead(), 0.0);
-  EXPECT_FALSE(link.switch_pending());
-  EXPECT_FALSE(link.playing());
-  EXPECT_FALSE(link.operation_busy());
-  EXPECT_TRUE(link.mailbox.empty());
-}
-
-TEST(SessionLink, SecondCommitFromTheSameSnapshotFails) {
-  SessionLink link;
-  const SessionSnapshot snapshot = link.snapshot();
-  Current first = snapshot.session;
-  first.tempo = 100.0;
-  Current second = snapshot.session;
-  second.tempo = 120.0;
-
-  ASSERT_TRUE(link.commit(snapshot.revision, first).ok());
-  const Status late = link.commit(snapshot.revision, second);
-  ASSERT_FALSE(late.ok());
-  EXPECT_EQ(late.error(), messages::SESSION_CHANGED);
-  EXPECT_EQ(link.snapshot().session, first);
-  EXPECT_EQ(link.session_revision(), 1u);
-  EXPECT_EQ(link.session_tempo(), 100.0);
-}
-
-// Which edits stop a running audition: everything that changes how the clip would sound apart
-// from the tempo, which the player applies live.
-TEST(SessionLink, OnlySoundRelevantCommitsStopPlayback) {
-  struct Case {
-    const char* name;
-    std::function<void(Current&)> edit;
-    bool stops;
-  };
-  const Case cases[] = {
-      {"tempo", [](Current& s) { s.tempo = 96.0; }, false},
-      {"looping", [](Current& s) { s.looping = false; }, false},
-      {"follow host", [](Current& s) { s.follow_host = true; }, false},
-      {"seed", [](Current& s) { s.settings.seed = 7; }, false},
-      {"meter",
-       [](Current& s) {
-         s.settings.meter = {3, 4};
-       },
-       true},
-      {"voice channel", [](Current& s) { s.performance.voices[1].channel = 5; }, true},
-      {"voice name", [](Current& s) { s.performance.voices[0].name = "Lead"; }, true},
-      {"curve point", [](Current& s) { s.performance.voices[1].controller.points[1].value = 100; }, true},
-      {"role mode", [](Current& s) { s.performance.mode = RoleMode::Alternating; }, true},
-      {"compensated export", [](Current& s) { s.performance.compensated_export = true; }, true},
-      {"audition", [](Current& s) { s.audition = Audition::Midi; }, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SessionLink link;
-    link.publish_player_state(true, true, 0.0);  // as the audio thread does mid-audition
-    Current next = link.snapshot().session;
-    c.edit(next);
-    ASSERT_TRUE(link.commit(0, next).ok());
-    EXPECT_EQ(link.performance_revision(), c.stops ? 1u : 0u);
-    EXPECT_EQ(link.playing(), !c.stops);
-    EXPECT_EQ(link.switch_pending(), !c.stops);
-    EXPECT_EQ(link.session_revision(), 1u);
-  }
-}
-
-TEST(SessionLink, CommitUpdatesEveryMirror) {
-  SessionLink link;
-  Current next = default_session();
-  next.tempo = 96.5;
-  next.settings.meter = {6, 8};
-  next.follow_host = true;
-  next.audition = Audition::Midi;
-  next.looping = false;
-  ASSERT_TRUE(link.commit(0, next).ok());
-  EXPECT_EQ(link.session_tempo(), 96.5);
-  EXPECT_EQ(link.bar_length(), 2880u);
-  EXPECT_TRUE(link.follows_host());
-  EXPECT_TRUE(link.midi_output());
-  EXPECT_FALSE(link.looping());
-}
-
-TEST(SessionLink, RejectedSessionsLeaveEverythingAsItWas) {
-  struct Case {
-    const char* name;
-    std::function<void(Current&)> edit;
-    std::string_view message;
-  };
-  const Case cases[] = {
-      // The version is checked before anything else, even an invalid tempo.
-      {"version 3",
-       [](Current& s) {
-         s.version = 3;
-         s.tempo = 10.0;
-       },
-       messages::SESSION_VERSION},
-      {"tempo", [](Current& s) { s.tempo = 10.0; }, messages::SESSION_TEMPO},
-      {"shared channel",
-       [](Current& s) {
-         s.performance.mode = RoleMode::Alternating;
-         s.performance.voices[1].channel = 0;
-       },
-       messages::SHARED_CHANNEL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SessionLink link;
-    link.publish_player_state(false, true, 0.0);
-    Current next = default_session();
-    next.settings.meter = {3, 4};
-    c.edit(next);
-
-    const Status committed = link.commit(0, next);
-    ASSERT_FALSE(committed.ok());
-    EXPECT_EQ(committed.error(), c.message);
-    const Status restored = link.commit_restored(next);
-    ASSERT_FALSE(restored.ok());
-    EXPECT_EQ(restored.error(), c.message);
-
-    EXPECT_EQ(link.snapshot().session, default_session());
-    EXPECT_EQ(link.session_revision(), 0u);
-    EXPECT_EQ(link.performance_revision(), 0u);
-    EXPECT_EQ(link.bar_length(), 3840u);
-    EXPECT_TRUE(link.playing());
-  }
-}
-
-TEST(SessionLink, RestoredSessionIsTakenWithoutRevisionCheckAndStopsPlayback) {
-  SessionLink link;
-  Current edited = default_session();
-  edited.tempo = 100.0;
-  ASSERT_TRUE(link.commit(0, edited).ok());
-  link.publish_player_state(true, true, 0.0);
-
-  // A tempo-only difference still stops: the whole session was replaced from outside.
-  Current restored = default_session();
-  restored.tempo = 90.0;
-  ASSERT_TRUE(link.commit_restored(restored).ok());
-  EXPECT_EQ(link.snapshot().session, restored);
-  EXPECT_EQ(link.session_revision(), 2u);
-  EXPECT_EQ(link.performance_revision(), 1u);
-  EXPECT_FALSE(link.playing());
-  EXPECT_FALSE(link.switch_pending());
-  EXPECT_EQ(link.session_tempo(), 90.0);
-}
-
-TEST(SessionLink, LaterJobResultIsTakenFirstAndEndsTheOperation) {
-  SessionLink link;
-  ASSERT_TRUE(link.try_begin_operation());
-  EXPECT_FALSE(link.try_begin_operation());
-  link.push_job_result(Saved{"first.json"}, 3);
-  link.push_job_result(Failure{"second"}, 4);
-
-  auto taken = link.take_job_result();
-  ASSERT_TRUE(taken.has_value());
-  EXPECT_EQ(taken->launch_revision, 4u);
-  ASSERT_TRUE(std::holds_alternative<Failure>(taken->result));
-  EXPECT_EQ(std::get<Failure>(taken->result).message, "second");
-  EXPECT_FALSE(link.operation_busy());
-
-  ASSERT_TRUE(link.try_begin_operation());
-  taken = link.take_job_result();
-  ASSERT_TRUE(taken.has_value());
-  EXPECT_EQ(std::get<Saved>(taken->result).path, "first.json");
-  EXPECT_FALSE(link.operation_busy());
-
-  // Nothing to take leaves a running operation alone.
-  ASSERT_TRUE(link.try_begin_operation());
-  EXPECT_FALSE(link.take_job_result().has_value());
-  EXPECT_TRUE(link.operation_busy());
 }
 
 // The editor side against the real audio side, one block at a time.
@@ -225,16 +46,16 @@ class AuditionTest : public ::testing::Test {
     ASSERT_TRUE(engine_->prepare_player(48000.0).ok());
     Current session = default_session();
     session.tempo = 120.0;
-    ASSERT_TRUE(link_.commit(0, session).ok());
+    ASSERT_TRUE(link_.store.commit(0, session).ok());
   }
 
   // Blocks of 512 samples through the audio side, as the process step runs them.
   void run_blocks(int blocks) {
     for (int block = 0; block < blocks; ++block) {
-      begin_block(link_, *engine_);
-      const BlockSettings settings = block_settings(link_, std::nullopt);
+      begin_block(link_.playback, *engine_);
+      const BlockSettings settings = block_settings(link_.playback, std::nullopt);
       for (int i = 0; i < 512; ++i) engine_->audio_step(settings.tempo, settings.midi_output, batch_);
-      end_block(link_, *engine_);
+      end_block(link_.playback, *engine_);
     }
   }
 
@@ -246,9 +67,9 @@ class AuditionTest : public ::testing::Test {
 TEST_F(AuditionTest, StartPublishesAnImmediateClipWithANewRevision) {
   const Phrase timeline = one_bar(60);
   ASSERT_TRUE(link_.start_audition(timeline).ok());
-  EXPECT_EQ(link_.performance_revision(), 1u);
+  EXPECT_EQ(link_.playback.performance_revision(), 1u);
   ClipPackage package;
-  ASSERT_TRUE(link_.mailbox.pop(package));
+  ASSERT_TRUE(pop_clip(link_.playback, package));
   EXPECT_EQ(package.generation, 1u);
   EXPECT_EQ(package.mode, SwitchMode::Immediate);
   EXPECT_EQ(package.clip, clip_of(link_, timeline));
@@ -256,10 +77,10 @@ TEST_F(AuditionTest, StartPublishesAnImmediateClipWithANewRevision) {
 
 TEST_F(AuditionTest, UpdateWhileStoppedStartsImmediately) {
   ASSERT_TRUE(link_.update_audition(one_bar(60)).ok());
-  EXPECT_EQ(link_.performance_revision(), 1u);
-  EXPECT_FALSE(link_.switch_pending());
+  EXPECT_EQ(link_.playback.performance_revision(), 1u);
+  EXPECT_FALSE(link_.playback.switch_pending());
   ClipPackage package;
-  ASSERT_TRUE(link_.mailbox.pop(package));
+  ASSERT_TRUE(pop_clip(link_.playback, package));
   EXPECT_EQ(package.mode, SwitchMode::Immediate);
   EXPECT_EQ(package.generation, 1u);
 }
@@ -267,21 +88,21 @@ TEST_F(AuditionTest, UpdateWhileStoppedStartsImmediately) {
 TEST_F(AuditionTest, UpdateWhilePlayingSwitchesAtTheNextBarLine) {
   ASSERT_TRUE(link_.start_audition(one_bar(60)).ok());
   run_blocks(1);
-  ASSERT_TRUE(link_.playing());
+  ASSERT_TRUE(link_.playback.playing());
 
   const Phrase next = one_bar(72);
   ASSERT_TRUE(link_.update_audition(next).ok());
-  EXPECT_EQ(link_.performance_revision(), 1u);
-  EXPECT_TRUE(link_.switch_pending());
+  EXPECT_EQ(link_.playback.performance_revision(), 1u);
+  EXPECT_TRUE(link_.playback.switch_pending());
 
   run_blocks(1);
-  EXPECT_TRUE(link_.switch_pending());
+  EXPECT_TRUE(link_.playback.switch_pending());
   EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
 
   // 120 BPM at 48 kHz is 0.04 ticks per sample: the bar line at 3840 is 96000 samples in.
   run_blocks(96000 / 512);
-  EXPECT_FALSE(link_.switch_pending());
-  EXPECT_TRUE(link_.playing());
+  EXPECT_FALSE(link_.playback.switch_pending());
+  EXPECT_TRUE(link_.playback.playing());
   EXPECT_EQ(engine_->player().clip, clip_of(link_, next));
 }
 
@@ -292,16 +113,16 @@ TEST_F(AuditionTest, StopWinsOverAPendingSwitch) {
     run_blocks(1);
     ASSERT_TRUE(link_.update_audition(one_bar(72)).ok());
     if (popped_before_stop) run_blocks(1);
-    link_.stop_audition();
-    EXPECT_FALSE(link_.switch_pending());
-    EXPECT_FALSE(link_.playing());
+    link_.playback.stop();
+    EXPECT_FALSE(link_.playback.switch_pending());
+    EXPECT_FALSE(link_.playback.playing());
 
     run_blocks(96000 / 512 + 2);
     EXPECT_FALSE(engine_->playing());
     EXPECT_FALSE(engine_->switch_pending());
-    EXPECT_FALSE(link_.playing());
-    EXPECT_FALSE(link_.switch_pending());
-    EXPECT_TRUE(link_.mailbox.empty());
+    EXPECT_FALSE(link_.playback.playing());
+    EXPECT_FALSE(link_.playback.switch_pending());
+    EXPECT_FALSE(link_.playback.clip_waiting());
     EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(60)));
   }
 }
@@ -311,7 +132,7 @@ TEST_F(AuditionTest, LatestImmediateClipWinsWithinOneBlock) {
   ASSERT_TRUE(link_.start_audition(one_bar(64)).ok());
   ASSERT_TRUE(link_.start_audition(one_bar(67)).ok());
   run_blocks(1);
-  EXPECT_TRUE(link_.mailbox.empty());
+  EXPECT_FALSE(link_.playback.clip_waiting());
   EXPECT_TRUE(engine_->playing());
   EXPECT_EQ(engine_->player().clip, clip_of(link_, one_bar(67)));
 }
@@ -323,10 +144,10 @@ TEST_F(AuditionTest, FailedCompileLeavesTheRunningClip) {
   broken.length = 0;
   EXPECT_FALSE(link_.start_audition(broken).ok());
   EXPECT_FALSE(link_.update_audition(broken).ok());
-  EXPECT_EQ(link_.performance_revision(), 1u);
-  EXPECT_TRUE(link_.mailbox.empty());
+  EXPECT_EQ(link_.playback.performance_revision(), 1u);
+  EXPECT_FALSE(link_.playback.clip_waiting());
   run_blocks(1);
-  EXPECT_TRUE(link_.playing());
+  EXPECT_TRUE(link_.playback.playing());
 }
 
 // With compensation, the lead-in is the attack time in ticks at the compile tempo, which shows
@@ -350,37 +171,12 @@ TEST(SessionLinkAudition, CompilesAtTheHostTempoOnlyWhenFollowingIt) {
     session.follow_host = c.follow_host;
     session.audition = Audition::Midi;
     session.performance.voices[0].attack_ms = 100;
-    ASSERT_TRUE(link.commit(0, session).ok());
-    link.publish_effective_tempo(c.published);
+    ASSERT_TRUE(link.store.commit(0, session).ok());
+    link.playback.publish_effective_tempo(c.published);
     ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
     ClipPackage package;
-    ASSERT_TRUE(link.mailbox.pop(package));
+    ASSERT_TRUE(pop_clip(link.playback, package));
     EXPECT_EQ(package.clip.lead, c.lead);
-  }
-}
-
-TEST(AudioSide, EffectiveTempoFollowsTheHostOnlyWhenAskedAndGiven) {
-  struct Case {
-    bool follow_host;
-    std::optional<double> host;
-    double expected;
-  };
-  const Case cases[] = {
-      {true, 96.0, 96.0},
-      {false, 96.0, 140.0},
-      {true, std::nullopt, 140.0},
-  };
-  for (const Case& c : cases) {
-    SessionLink link;
-    Current session = default_session();
-    session.follow_host = c.follow_host;
-    session.audition = Audition::Midi;
-    ASSERT_TRUE(link.commit(0, session).ok());
-    const BlockSettings settings = block_settings(link, c.host);
-    EXPECT_EQ(settings.tempo, c.expected);
-    EXPECT_EQ(link.effective_tempo(), c.expected);
-    EXPECT_EQ(link.host_tempo_known(), c.host.has_value());
-    EXPECT_TRUE(settings.midi_output);
   }
 }
 
@@ -419,8 +215,8 @@ class StopFade : public AuditionTest, public ::testing::WithParamInterface<CutCa
   void play(std::size_t samples) {
     const std::size_t end = heard.size() + samples;
     while (heard.size() < end) {
-      begin_block(link_, *engine_);
-      const BlockSettings settings = block_settings(link_, std::nullopt);
+      begin_block(link_.playback, *engine_);
+      const BlockSettings settings = block_settings(link_.playback, std::nullopt);
       for (int i = 0; i < 64 && heard.size() < end; ++i) {
         heard.push_back(engine_->audio_step(settings.tempo, settings.midi_output, batch_));
         note_offs.push_back(std::any_of(batch_.events.begin(), batch_.events.begin() + batch_.count,
@@ -430,7 +226,7 @@ class StopFade : public AuditionTest, public ::testing::WithParamInterface<CutCa
         const bool long_note_plays = engine_->playing() && engine_->player().clip.length == 7680;
         if (!cut_at && !long_note_plays) cut_at = heard.size() - 1;
       }
-      end_block(link_, *engine_);
+      end_block(link_.playback, *engine_);
     }
   }
 
@@ -441,10 +237,10 @@ class StopFade : public AuditionTest, public ::testing::WithParamInterface<CutCa
     play(704);
     switch (GetParam().cut) {
       case Cut::EditorStop:
-        link_.stop_audition();
+        link_.playback.stop();
         break;
       case Cut::HostStop:
-        host_stop(link_, *engine_);
+        host_stop(link_.playback, *engine_);
         break;
       case Cut::NewAudition:
         ASSERT_TRUE(link_.start_audition(quiet_bar()).ok());
@@ -469,9 +265,9 @@ TEST_P(StopFade, SoundingVoicesFadeToSilenceWithoutAJump) {
 
 // The fade is the internal voices' own: as MIDI the note-off goes out at the cut, as before.
 TEST_P(StopFade, MidiNoteOffGoesOutAtTheCut) {
-  Current session = link_.snapshot().session;
+  Current session = link_.store.snapshot().session;
   session.audition = Audition::Midi;
-  ASSERT_TRUE(link_.commit(link_.session_revision(), session).ok());
+  ASSERT_TRUE(link_.store.commit(link_.store.session_revision(), session).ok());
   cut_the_note();
   const std::size_t cut = *cut_at;
   for (std::size_t i = 0; i < cut + 1000; ++i)
@@ -490,19 +286,19 @@ TEST(AudioSide, HostStopEndsPlaybackAndMakesQueuedClipsStale) {
   const auto engine = std::make_unique<PlaybackEngine>();
   ASSERT_TRUE(engine->prepare_player(48000.0).ok());
   ASSERT_TRUE(link.start_audition(one_bar(60)).ok());
-  begin_block(link, *engine);
-  end_block(link, *engine);
-  ASSERT_TRUE(link.playing());
+  begin_block(link.playback, *engine);
+  end_block(link.playback, *engine);
+  ASSERT_TRUE(link.playback.playing());
 
   ASSERT_TRUE(link.update_audition(one_bar(72)).ok());
-  host_stop(link, *engine);
+  host_stop(link.playback, *engine);
   EXPECT_FALSE(engine->playing());
-  EXPECT_EQ(link.performance_revision(), 2u);
-  begin_block(link, *engine);
-  end_block(link, *engine);
+  EXPECT_EQ(link.playback.performance_revision(), 2u);
+  begin_block(link.playback, *engine);
+  end_block(link.playback, *engine);
   EXPECT_FALSE(engine->playing());
-  EXPECT_FALSE(link.playing());
-  EXPECT_FALSE(link.switch_pending());
+  EXPECT_FALSE(link.playback.playing());
+  EXPECT_FALSE(link.playback.switch_pending());
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ Result<std::string> audition_wav(const Current& session, double sample_rate) {
   auditioned.looping = false;
 
   SessionLink link;
-  if (const Status committed = link.commit(link.session_revision(), auditioned); !committed) {
+  if (const Status committed = link.store.commit(link.store.session_revision(), auditioned); !committed) {
     return fail(committed.error());
   }
   const auto timeline = render_storyboard(auditioned);
@@ -103,17 +103,17 @@ Result<std::string> audition_wav(const Current& session, double sample_rate) {
   const std::size_t block_limit = most_blocks(*timeline, auditioned.tempo, sample_rate);
   std::size_t blocks = 0;
   do {
-    begin_block(link, *engine);
+    begin_block(link.playback, *engine);
     // Offline there is no host: the session's own tempo.
-    const BlockSettings settings = block_settings(link, std::nullopt);
+    const BlockSettings settings = block_settings(link.playback, std::nullopt);
     for (int i = 0; i < PLAY_BLOCK_SAMPLES; ++i) {
       const std::uint32_t bits =
           std::bit_cast<std::uint32_t>(engine->audio_step(settings.tempo, settings.midi_output, batch));
       for (int channel = 0; channel < CHANNELS; ++channel) put_u32(bytes, bits);
     }
-    end_block(link, *engine);
-  } while (link.playing() && ++blocks < block_limit);
-  if (link.playing()) return fail(messages::PLAYBACK_RUNS_ON);
+    end_block(link.playback, *engine);
+  } while (link.playback.playing() && ++blocks < block_limit);
+  if (link.playback.playing()) return fail(messages::PLAYBACK_RUNS_ON);
 
   const auto data_bytes = static_cast<std::uint32_t>(bytes.size() - HEADER_BYTES);
   bytes.replace(0, HEADER_BYTES, wav_header(static_cast<std::uint32_t>(sample_rate), data_bytes));

@@ -9,6 +9,10 @@
 
 #include "sorto/json_scan.hpp"
 
+namespace sorto {
+class JsonWriter;
+}
+
 // A strict JSON reader that fills typed records straight from the parser's events, so a
 // large document never exists twice in memory. Every object is checked for repeated keys,
 // nesting is bounded, and errors name what was wrong and where.
@@ -29,10 +33,11 @@ struct Scalar {
 
 class Reader;
 
-// How a value of one type is read: from a scalar, or by opening a container.
+// How a value of one type is read (from a scalar, or by opening a container) and written.
 struct ValueType {
   void (*scalar)(Reader& reader, void* target, const Scalar& value);
   void (*open)(Reader& reader, void* target, bool object);
+  void (*write)(JsonWriter& out, const void* source);
 };
 
 // One field of a record, in the written order.
@@ -41,6 +46,7 @@ struct Field {
   bool required = false;
   const ValueType* type = nullptr;
   void* (*locate)(void* record) = nullptr;
+  const void* (*view)(const void* record) = nullptr;
 };
 
 // The element at `index` of a list being read, or null when the list has no room for it.
@@ -155,7 +161,7 @@ class Reader final : public JsonEvents {
 
   static void name_value(Reader& reader, void* frame, const Scalar& value);
   static void name_container(Reader& reader, void* frame, bool object);
-  static constexpr ValueType NAME_VALUE = {&Reader::name_value, &Reader::name_container};
+  static constexpr ValueType NAME_VALUE = {&Reader::name_value, &Reader::name_container, nullptr};
 
   std::string_view bytes_;
   Slot root_;

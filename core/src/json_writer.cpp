@@ -200,34 +200,4 @@ void JsonWriter::null() {
   need_comma_ = true;
 }
 
-void write_note(JsonWriter& out, const Note& note) {
-  out.begin_object();
-  out.key("start");
-  out.value(std::uint64_t{note.start});
-  out.key("duration");
-  out.value(std::uint64_t{note.duration});
-  out.key("pitch");
-  out.value(std::uint64_t{note.pitch});
-  out.key("velocity");
-  out.value(std::uint64_t{note.velocity});
-  out.key("locked");
-  out.value(note.locked);
-  out.key("pitch_locked");
-  out.value(note.pitch_locked);
-  out.key("rhythm_locked");
-  out.value(note.rhythm_locked);
-  out.end_object();
-}
-
-void write_phrase(JsonWriter& out, const Phrase& phrase) {
-  out.begin_object();
-  out.key("notes");
-  out.begin_array();
-  for (const Note& note : phrase.notes) write_note(out, note);
-  out.end_array();
-  out.key("length");
-  out.value(std::uint64_t{phrase.length});
-  out.end_object();
-}
-
 }  // namespace sorto

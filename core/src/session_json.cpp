@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "session_read.hpp"
+#include "session_fields.hpp"
 
 namespace sorto {
 

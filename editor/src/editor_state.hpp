@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "logic/locks.hpp"
 #include "sorto/midi/reader.hpp"
 #include "sorto/phrase.hpp"
 #include "sorto/story.hpp"
@@ -68,8 +69,8 @@ struct EditorState {
   std::vector<Current> undo;  // oldest first
   std::vector<Current> redo;  // most recent last
   BottomTab bottom_tab = BottomTab::Generation;
-  std::uint8_t template_index = 0;
-  std::uint8_t lock_mode = 0;
+  Template template_choice = Template::StoryArc;
+  LockMode lock_mode = LockMode::WholeNote;
   std::string import_path;
   std::string export_path;
   std::string session_path;

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <utility>
 
-#include "logic/generation_inputs.hpp"
 #include "panels/panels.hpp"
 #include "logic/selection.hpp"
 #include "sorto/render.hpp"
+#include "sorto/session_changes.hpp"
 #include "sorto/text.hpp"
 #include "logic/track_apply.hpp"
 #include "toolkit/widget_context.hpp"
@@ -34,7 +34,7 @@ void clear_status_if(EditorState& state, std::string_view announcement) {
 // Takes in one finished background operation: an imported file waits for its track to be chosen, a
 // loaded session is committed, and the rest report in the status line.
 void handle_job_result(SessionLink& link, EditorState& state) {
-  std::optional<FinishedJob> job = link.take_job_result();
+  std::optional<FinishedJob> job = link.jobs.take_job_result();
   if (!job) return;
   std::visit(
       [&](auto& result) {
@@ -42,7 +42,7 @@ void handle_job_result(SessionLink& link, EditorState& state) {
         if constexpr (std::is_same_v<T, Failure>) {
           state.set_error(result.message);
         } else if constexpr (std::is_same_v<T, Imported>) {
-          if (link.session_revision() != job->launch_revision) {
+          if (link.store.session_revision() != job->launch_revision) {
             state.set_error(IMPORT_OUTDATED);
             return;
           }
@@ -56,9 +56,9 @@ void handle_job_result(SessionLink& link, EditorState& state) {
         } else if constexpr (std::is_same_v<T, Saved>) {
           state.set_status(fill("Saved {}", result.path));
         } else if constexpr (std::is_same_v<T, Loaded>) {
-          SessionSnapshot before = link.snapshot();
-          link.stop_audition();
-          const Status committed = link.commit(job->launch_revision, std::move(result.session));
+          SessionSnapshot before = link.store.snapshot();
+          link.playback.stop();
+          const Status committed = link.store.commit(job->launch_revision, std::move(result.session));
           if (!committed.ok()) {
             state.set_error(committed.error());
             return;
@@ -97,11 +97,11 @@ bool pointer_held() {
 void serve_history(SessionLink& link, EditorState& state, HistoryRequest request) {
   std::vector<Current>& from = request == HistoryRequest::Undo ? state.undo : state.redo;
   std::vector<Current>& to = request == HistoryRequest::Undo ? state.redo : state.undo;
-  SessionSnapshot current = link.snapshot();
+  SessionSnapshot current = link.store.snapshot();
   if (from.empty()) return;
   Current target = std::move(from.back());
   from.pop_back();
-  const Status committed = link.commit(current.revision, std::move(target));
+  const Status committed = link.store.commit(current.revision, std::move(target));
   if (!committed.ok()) {
     state.set_error(committed.error());
     return;
@@ -115,7 +115,7 @@ void commit_work(SessionLink& link, Frame& frame, const Current& before) {
   if (frame.work == before) return;
   EditorState& state = frame.state;
   if (generation_inputs_differ(frame.work, before)) refresh_blocks(frame.work);
-  const Status committed = link.commit(frame.revision, frame.work);
+  const Status committed = link.store.commit(frame.revision, frame.work);
   if (!committed.ok()) {
     state.set_error(committed.error());
     return;
@@ -135,13 +135,13 @@ void commit_work(SessionLink& link, Frame& frame, const Current& before) {
 void serve_play_toggle(SessionLink& link, Frame& frame) {
   EditorState& state = frame.state;
   if (frame.playing) {
-    link.stop_audition();
+    link.playback.stop();
     state.current_audition.reset();
     state.deferred_audition.reset();
     clear_status_if(state, SWITCHES_STATUS);
     return;
   }
-  const SessionSnapshot snapshot = link.snapshot();
+  const SessionSnapshot snapshot = link.store.snapshot();
   Result<Phrase> timeline = render_storyboard(snapshot.session);
   if (!timeline) {
     state.set_error(timeline.error());
@@ -158,7 +158,7 @@ void serve_audition(SessionLink& link, EditorState& state, AuditionRequest reque
     state.set_error(started.error());
     return;
   }
-  if (link.switch_pending()) {
+  if (link.playback.switch_pending()) {
     if (!request.source.is_storyboard()) state.set_status(SWITCHES_STATUS);
     state.deferred_audition = std::move(request.source);
   } else {
@@ -184,7 +184,7 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
     report_start(state, operations.run(ImportMidi{requests.import->path}));
   }
   if (requests.export_story) {
-    const SessionSnapshot snapshot = link.snapshot();
+    const SessionSnapshot snapshot = link.store.snapshot();
     Result<Phrase> timeline = render_storyboard(snapshot.session);
     if (!timeline) {
       state.set_error(timeline.error());
@@ -196,7 +196,7 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
     }
   }
   if (requests.save)
-    report_start(state, operations.run(SaveSession{link.snapshot().session, requests.save->path}));
+    report_start(state, operations.run(SaveSession{link.store.snapshot().session, requests.save->path}));
   if (requests.load) report_start(state, operations.run(LoadSession{requests.load->path}));
 }
 
@@ -205,11 +205,12 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
 // pace, and at the idle pace when no playhead is in view.
 double next_frame_delay(SessionLink& link, const Frame& frame) {
   if (frame.busy) return FRAME_MS_ACTIVE;
-  if (!link.playing()) return FRAME_MS_IDLE;
+  if (!link.playback.playing()) return FRAME_MS_IDLE;
   // Playback started during this frame, or is in its lead-in: a playhead is about to appear.
   if (!frame.playing || frame.playhead < 0) return FRAME_MS_ACTIVE;
   if (frame.playhead_ticks_per_pixel <= 0) return FRAME_MS_IDLE;
-  const double tempo = std::isfinite(link.effective_tempo()) ? link.effective_tempo() : frame.work.tempo;
+  const double tempo =
+      std::isfinite(link.playback.effective_tempo()) ? link.playback.effective_tempo() : frame.work.tempo;
   const double ms_per_tick = 60000.0 / (tempo * TICKS_PER_QUARTER_NOTE);
   return std::clamp(frame.playhead_ticks_per_pixel * ms_per_tick, FRAME_MS_ACTIVE, FRAME_MS_IDLE);
 }
@@ -224,22 +225,23 @@ void push_undo(EditorState& state, Current session) {
 
 FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts,
                        OperationRunner* operations) {
-  const std::uint64_t revision_at_start = link.session_revision();
+  const std::uint64_t revision_at_start = link.store.session_revision();
 
   handle_job_result(link, state);
 
-  if (state.deferred_audition && !link.switch_pending()) {
+  if (state.deferred_audition && !link.playback.switch_pending()) {
     state.current_audition = std::move(state.deferred_audition);
     state.deferred_audition.reset();
     clear_status_if(state, SWITCHES_STATUS);
   }
 
-  SessionSnapshot snapshot = link.snapshot();
+  SessionSnapshot snapshot = link.store.snapshot();
   Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt, 0, {}};
-  frame.busy = link.operation_busy();
-  frame.playing = link.playing();
-  frame.playhead = link.playhead();
-  if (link.follows_host() && link.host_tempo_known()) frame.host_tempo = link.effective_tempo();
+  frame.busy = link.jobs.operation_busy();
+  frame.playing = link.playback.playing();
+  frame.playhead = link.playback.playhead();
+  if (link.playback.follows_host() && link.playback.host_tempo_known())
+    frame.host_tempo = link.playback.effective_tempo();
   const Current& before = snapshot.session;
 
   if (!state.welcomed) {
@@ -276,7 +278,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
 
   FrameOutcome outcome;
   outcome.next_frame_ms = next_frame_delay(link, frame);
-  outcome.session_changed = link.session_revision() != revision_at_start;
+  outcome.session_changed = link.store.session_revision() != revision_at_start;
   outcome.drag = std::move(frame.requests.drag);
   return outcome;
 }

@@ -60,15 +60,17 @@ void EditorDriver::use_file_operations(std::vector<DialogOutcome> answers) {
 
 void EditorDriver::finish_operation() {
   // Generous: a loaded machine may keep the worker waiting for a while.
-  for (int i = 0; i < 6000 && link_->operation_busy(); ++i) {
+  for (int i = 0; i < 6000 && link_->jobs.operation_busy(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     frame();
   }
-  EXPECT_FALSE(link_->operation_busy());
+  EXPECT_FALSE(link_->jobs.operation_busy());
   frame();
 }
 
-void EditorDriver::install(Current session) { ASSERT_TRUE(link_->commit_restored(std::move(session)).ok()); }
+void EditorDriver::install(Current session) {
+  ASSERT_TRUE(link_->store.commit_restored(std::move(session)).ok());
+}
 
 FrameOutput EditorDriver::frame() { return frame_after(0.05); }
 
@@ -161,10 +163,10 @@ Picture EditorDriver::picture() {
 void EditorDriver::play_audio(int blocks, std::optional<double> host_tempo) {
   EventBatch batch;
   for (int b = 0; b < blocks; ++b) {
-    begin_block(*link_, engine_);
-    const BlockSettings settings = block_settings(*link_, host_tempo);
+    begin_block(link_->playback, engine_);
+    const BlockSettings settings = block_settings(link_->playback, host_tempo);
     for (int i = 0; i < 512; ++i) engine_.audio_step(settings.tempo, settings.midi_output, batch);
-    end_block(*link_, engine_);
+    end_block(link_->playback, engine_);
   }
 }
 

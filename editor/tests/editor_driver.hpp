@@ -65,7 +65,7 @@ class EditorDriver {
   Editor& editor() { return *editor_; }
   EditorState& state() { return editor_->state(); }
   const ItemLog& items() const { return editor_->items(); }
-  Current committed() const { return link_->snapshot().session; }
+  Current committed() const { return link_->store.snapshot().session; }
   int announcements() const { return host_.announcements; }
 
   // Background file operations with dialogs that answer from `answers`.

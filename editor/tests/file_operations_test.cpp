@@ -75,7 +75,7 @@ TEST_F(EditorFiles, ExportWithoutBlocksShowsWhyAndStartsNothing) {
   driver.click("Export storyboard");
   EXPECT_EQ(driver.state().status, messages::NO_BLOCKS);
   EXPECT_TRUE(driver.state().status_is_error);
-  EXPECT_FALSE(driver.link().operation_busy());
+  EXPECT_FALSE(driver.link().jobs.operation_busy());
 }
 
 TEST_F(EditorFiles, SaveAddsJsonRefusesAnExistingFileAndLoadIsUndoable) {

@@ -143,7 +143,7 @@ TEST(EditorFrame, UndoOfALoadReturnsToThePreviousSession) {
   const Current before = driver.committed();
   Current loaded = default_session();
   loaded.tempo = 123;
-  driver.link().push_job_result(Loaded{loaded}, driver.link().session_revision());
+  driver.link().jobs.push_job_result(Loaded{loaded}, driver.link().store.session_revision());
   driver.frame();
   EXPECT_EQ(driver.state().status, "Session loaded. Undo returns to the previous one.");
   EXPECT_EQ(driver.committed(), loaded);
@@ -177,18 +177,18 @@ TEST(EditorFrame, JobResultsReachTheStatusLine) {
     EditorDriver driver;
     driver.install(demo());
     driver.frame();
-    ASSERT_TRUE(driver.link().try_begin_operation());
-    const std::uint64_t launch = driver.link().session_revision();
+    ASSERT_TRUE(driver.link().jobs.try_begin_operation());
+    const std::uint64_t launch = driver.link().store.session_revision();
     if (c.stale) {
       Current edited = driver.committed();
       edited.tempo = 99;
-      ASSERT_TRUE(driver.link().commit(launch, edited).ok());
+      ASSERT_TRUE(driver.link().store.commit(launch, edited).ok());
     }
-    driver.link().push_job_result(c.result, launch);
+    driver.link().jobs.push_job_result(c.result, launch);
     driver.frame();
     EXPECT_EQ(driver.state().status, c.status);
     EXPECT_EQ(driver.state().status_is_error, c.error);
-    EXPECT_FALSE(driver.link().operation_busy());
+    EXPECT_FALSE(driver.link().jobs.operation_busy());
   }
 }
 
@@ -199,8 +199,8 @@ TEST(EditorFrame, AnImportOfOneTrackAddsItsMotifAtOnce) {
   track.name = "Hook";
   track.notes = {Note{0, 960, 60}, Note{960, 960, 64}};
   track.length = 3840;
-  driver.link().push_job_result(Imported{MidiFile{120.0, std::nullopt, {track}}},
-                                driver.link().session_revision());
+  driver.link().jobs.push_job_result(Imported{MidiFile{120.0, std::nullopt, {track}}},
+                                     driver.link().store.session_revision());
   driver.frame();
   const Current committed = driver.committed();
   ASSERT_EQ(committed.motifs.size(), 1u);
@@ -220,13 +220,13 @@ TEST(EditorFrame, SpacePlaysAndStops) {
   ASSERT_TRUE(driver.state().current_audition.has_value());
   EXPECT_TRUE(driver.state().current_audition->is_storyboard());
   driver.play_audio(2);
-  EXPECT_TRUE(driver.link().playing());
+  EXPECT_TRUE(driver.link().playback.playing());
   const FrameOutput output = driver.frame();
   EXPECT_EQ(output.next_frame_ms, FRAME_MS_ACTIVE);
   driver.key(Key::Space);
   EXPECT_FALSE(driver.state().current_audition.has_value());
   driver.play_audio(1);
-  EXPECT_FALSE(driver.link().playing());
+  EXPECT_FALSE(driver.link().playback.playing());
   EXPECT_EQ(driver.frame().next_frame_ms, FRAME_MS_IDLE);
 }
 
@@ -264,18 +264,18 @@ TEST(EditorFrame, AnEditWhilePlayingSwitchesAtTheNextBarLine) {
   driver.frame();
   driver.click("Play");
   driver.play_audio(4);
-  ASSERT_TRUE(driver.link().playing());
-  const auto revision = driver.link().performance_revision();
+  ASSERT_TRUE(driver.link().playback.playing());
+  const auto revision = driver.link().playback.performance_revision();
 
   // Another option of the first block changes what plays.
   driver.click("preview", 1);
-  EXPECT_TRUE(driver.link().switch_pending());
+  EXPECT_TRUE(driver.link().playback.switch_pending());
   EXPECT_TRUE(driver.state().deferred_audition.has_value());
-  EXPECT_EQ(driver.link().performance_revision(), revision);  // no stop, no restart
+  EXPECT_EQ(driver.link().playback.performance_revision(), revision);  // no stop, no restart
 
   // Once the audio side took the clip over, the deferred audition becomes the current one.
-  for (int i = 0; i < 400 && driver.link().switch_pending(); ++i) driver.play_audio(1);
-  ASSERT_FALSE(driver.link().switch_pending());
+  for (int i = 0; i < 400 && driver.link().playback.switch_pending(); ++i) driver.play_audio(1);
+  ASSERT_FALSE(driver.link().playback.switch_pending());
   driver.frame();
   EXPECT_FALSE(driver.state().deferred_audition.has_value());
   ASSERT_TRUE(driver.state().current_audition.has_value());
@@ -290,7 +290,7 @@ TEST(EditorFrame, AnEditThatSoundsTheSameLeavesPlaybackAlone) {
   driver.play_audio(2);
   // The loop flag is no part of the rendered storyboard.
   driver.click("Loop");
-  EXPECT_FALSE(driver.link().switch_pending());
+  EXPECT_FALSE(driver.link().playback.switch_pending());
   EXPECT_FALSE(driver.state().deferred_audition.has_value());
 }
 
@@ -310,7 +310,7 @@ TEST(EditorFrame, BusyDisablesTheWindowAndKeepsTheActiveFrameRate) {
   EditorDriver driver;
   driver.install(demo());
   driver.frame();
-  ASSERT_TRUE(driver.link().try_begin_operation());
+  ASSERT_TRUE(driver.link().jobs.try_begin_operation());
   const FrameOutput output = driver.frame();
   EXPECT_EQ(output.next_frame_ms, FRAME_MS_ACTIVE);
   EXPECT_FALSE(driver.enabled("Play"));
@@ -397,8 +397,8 @@ TEST(EditorFrame, EscapeClosesMenusListsAndTheTrackChooser) {
   track.name = "Lead";
   MidiTrack other = track;
   other.name = "Bass";
-  driver.link().push_job_result(Imported{MidiFile{120.0, std::nullopt, {track, other}}},
-                                driver.link().session_revision());
+  driver.link().jobs.push_job_result(Imported{MidiFile{120.0, std::nullopt, {track, other}}},
+                                     driver.link().store.session_revision());
   driver.frame();
   ASSERT_TRUE(driver.has("Use track"));
   EXPECT_EQ(driver.state().status, "Choose the MIDI track to import.");

@@ -168,14 +168,14 @@ TEST(MotifInspector, RenamingWhilePlayingChangesNothingHeard) {
   driver.frame();
   driver.click("Play");
   driver.play_audio(2);
-  const auto revision = driver.link().performance_revision();
+  const auto revision = driver.link().playback.performance_revision();
   select_first_motif(driver);
   driver.click("motif name");
   driver.editor().push(InputEvent::typed("x"));
   driver.frame();
   EXPECT_NE(driver.committed().motifs[0].name, "Demo motif");
-  EXPECT_FALSE(driver.link().switch_pending());
-  EXPECT_EQ(driver.link().performance_revision(), revision);
+  EXPECT_FALSE(driver.link().playback.switch_pending());
+  EXPECT_EQ(driver.link().playback.performance_revision(), revision);
 }
 
 TEST(MotifInspector, AddToStoryboardAndItsBarLimit) {

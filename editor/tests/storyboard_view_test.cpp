@@ -276,8 +276,8 @@ TEST(BlockInspector, OnlyThePlayingOptionShowsAPlayhead) {
   driver.click("Audition", 1);  // nothing plays: starts at once
   ASSERT_TRUE(driver.state().current_audition.has_value());
   driver.play_audio(8);
-  ASSERT_TRUE(driver.link().playing());
-  ASSERT_GE(driver.link().playhead(), 0.0);
+  ASSERT_TRUE(driver.link().playback.playing());
+  ASSERT_GE(driver.link().playback.playhead(), 0.0);
   const FrameOutput output = driver.frame();
   EXPECT_FALSE(preview_shows_playhead(output, *driver.items().find("preview", 0)));
   EXPECT_TRUE(preview_shows_playhead(output, *driver.items().find("preview", 1)));

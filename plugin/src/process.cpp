@@ -143,21 +143,21 @@ void skip_input_events(const clap::InputEvents* in) {
 
 std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   expect_audio_thread("clap_plugin process called outside the audio thread or while inactive");
-  SessionLink& link = *link_;
+  PlaybackLink& playback = link_->playback;
   PlaybackEngine& engine = *engine_;
   const clap::OutputEvents* out = process.out_events;
 
-  begin_block(link, engine);
+  begin_block(playback, engine);
 
   const clap::EventTransport* transport = process.transport;
   const bool host_playing = transport != nullptr && (transport->flags & clap::TRANSPORT_IS_PLAYING) != 0;
-  if (host_was_playing_ && !host_playing) host_stop(link, engine);
+  if (host_was_playing_ && !host_playing) host_stop(playback, engine);
   host_was_playing_ = host_playing;
 
   std::optional<double> host_tempo;
   if (transport != nullptr && (transport->flags & clap::TRANSPORT_HAS_TEMPO) != 0)
     host_tempo = transport->tempo;
-  const BlockSettings block = block_settings(link, host_tempo);
+  const BlockSettings block = block_settings(playback, host_tempo);
   skip_input_events(process.in_events);
 
   clap::AudioBuffer* outputs = process.audio_outputs;
@@ -188,14 +188,14 @@ std::int32_t SortoPlugin::process(const clap::Process& process) noexcept {
   // message, and would drop every note behind the parameter's gesture.
   push_announcement(out, process.frames_count > 0 ? process.frames_count - 1 : 0);
 
-  end_block(link, engine);
+  end_block(playback, engine);
   return clap::PROCESS_CONTINUE;
 }
 
 // Stops like a host transport stop and forgets the transport, so the next block starts afresh.
 void SortoPlugin::reset() noexcept {
   expect_audio_thread("clap_plugin reset called outside the audio thread or while inactive");
-  host_stop(*link_, *engine_);
+  host_stop(link_->playback, *engine_);
   host_was_playing_ = false;
 }
 

@@ -127,7 +127,7 @@ void SortoPlugin::mark_project_dirty() {
 }
 
 std::string SortoPlugin::session_document() {
-  const SessionSnapshot snapshot = link_->snapshot();
+  const SessionSnapshot snapshot = link_->store.snapshot();
   {
     const std::lock_guard lock(kept_mutex_);
     if (kept_session_ && kept_session_->revision == snapshot.revision) return kept_session_->text;
@@ -161,17 +161,17 @@ void SortoPlugin::restore_session(const std::string& text) {
   // Larger than any session file: not parsed at all, which would hold the host's main thread for
   // seconds. The session in use stays, and so does the text, for the project's next save.
   if (text.size() > MAX_SESSION_BYTES) {
-    keep_session_text(text, link_->session_revision());
+    keep_session_text(text, link_->store.session_revision());
     return;
   }
   Result<DecodedSession> restored = decode_session_form(text);
   if (!restored) return;  // unreadable: the current session stays
-  link_->stop_audition();
-  if (link_->commit_restored(std::move(restored->session)).ok()) {
+  link_->playback.stop();
+  if (link_->store.commit_restored(std::move(restored->session)).ok()) {
     if (restored->migrated) {
       // Migration drops what it cannot take over, and a current document whose version got
       // damaged takes that road too: saving writes the text as it came until the user edits.
-      keep_session_text(text, link_->session_revision());
+      keep_session_text(text, link_->store.session_revision());
     } else {
       const std::lock_guard lock(kept_mutex_);
       kept_session_.reset();
@@ -180,8 +180,8 @@ void SortoPlugin::restore_session(const std::string& text) {
   }
   // Readable but not acceptable here (a newer version, say): play the default session, but keep
   // the text so that saving the project writes it back until the user edits.
-  (void)link_->commit_restored(default_session());
-  keep_session_text(text, link_->session_revision());
+  (void)link_->store.commit_restored(default_session());
+  keep_session_text(text, link_->store.session_revision());
 }
 
 void SortoPlugin::keep_session_text(const std::string& text, std::uint64_t revision) {

@@ -65,7 +65,7 @@ const clap::PluginEntry* ClapHost::entry_ = nullptr;
 TEST_F(ClapHost, ExportsOnlyTheEntry) {
   EXPECT_TRUE(clap::version_is_compatible(entry_->clap_version));
   EXPECT_EQ(module_->symbol("_ZN5sorto15default_sessionEv"), nullptr);
-  EXPECT_EQ(module_->symbol("_ZN5sorto11SessionLinkC1Ev"), nullptr);
+  EXPECT_EQ(module_->symbol("_ZN5sorto12SessionStoreC1ERNS_12PlaybackLinkE"), nullptr);
   // The toolkit, its renderer and its font rasteriser are linked in statically and stay inside.
   EXPECT_EQ(module_->symbol("_ZN5ImGui10GetVersionEv"), nullptr);
   EXPECT_EQ(module_->symbol("_Z22ImGui_ImplOpenGL3_InitPKc"), nullptr);

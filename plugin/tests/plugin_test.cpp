@@ -78,9 +78,9 @@ class PluginTest : public ::testing::Test {
   // Commits the session with `change` applied, as an editor frame does.
   template <class Change>
   void edit(Change change) {
-    SessionSnapshot snapshot = link().snapshot();
+    SessionSnapshot snapshot = link().store.snapshot();
     change(snapshot.session);
-    ASSERT_TRUE(link().commit(snapshot.revision, snapshot.session).ok());
+    ASSERT_TRUE(link().store.commit(snapshot.revision, snapshot.session).ok());
   }
 
   void audition(Audition mode, const Phrase& timeline) {
@@ -122,7 +122,7 @@ TEST_F(PluginTest, InternalAuditionIsHeardOnBothChannelsWithoutNotes) {
     EXPECT_TRUE(testing::of_type(events(), clap::EVENT_NOTE_ON).empty());
   }
   EXPECT_GT(loudest, 0.01f);
-  EXPECT_TRUE(link().playing());
+  EXPECT_TRUE(link().playback.playing());
 }
 
 // A host may hand over 64-bit buffers, several ports or a missing channel: every channel there is
@@ -270,7 +270,7 @@ TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
   ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
   ASSERT_EQ(testing::of_type(events(), clap::EVENT_NOTE_ON).size(), 1u);
   ASSERT_EQ(run(256, Transport{true, 120.0}), clap::PROCESS_CONTINUE);
-  EXPECT_TRUE(link().playing());
+  EXPECT_TRUE(link().playback.playing());
 
   if (GetParam().by_reset) Blocks::reset(clap_plugin());
   std::vector<RecordedEvent> after;
@@ -278,14 +278,14 @@ TEST_P(StopMidNote, SendsExactlyOneNoteOff) {
     run(256, Transport{false, 120.0});
     after.insert(after.end(), events().begin(), events().end());
     if (block == 0) {
-      EXPECT_FALSE(link().playing());
+      EXPECT_FALSE(link().playback.playing());
     }
   }
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].type, clap::EVENT_NOTE_OFF);
   EXPECT_EQ(after[0].key, 64);
   EXPECT_EQ(after[0].time, 0u);
-  EXPECT_FALSE(link().switch_pending());
+  EXPECT_FALSE(link().playback.switch_pending());
 }
 
 // The internal voice heard at the stop fades out through the process calls instead of dropping to
@@ -441,7 +441,7 @@ TEST_F(PluginTest, HostTransportAloneNeverPlays) {
   for (const bool playing : {true, true, false, true}) {
     run(512, Transport{playing, 100.0});
     EXPECT_TRUE(events().empty());
-    EXPECT_FALSE(link().playing());
+    EXPECT_FALSE(link().playback.playing());
   }
 }
 
@@ -462,11 +462,11 @@ TEST_F(PluginTest, EffectiveTempoFollowsTheHostOnlyWhenAskedTo) {
     edit([&c](Current& session) { session.follow_host = c.follow_host; });
     ASSERT_TRUE(link().start_audition(one_note(60)).ok());
     run(512, c.transport);
-    const double before = link().playhead();
+    const double before = link().playback.playhead();
     run(512, c.transport);
-    EXPECT_EQ(link().effective_tempo(), c.expected);
+    EXPECT_EQ(link().playback.effective_tempo(), c.expected);
     const double ticks_per_block = c.expected * 960.0 / (RATE * 60.0) * 512;
-    EXPECT_NEAR(link().playhead() - before, ticks_per_block, 1e-6);
+    EXPECT_NEAR(link().playback.playhead() - before, ticks_per_block, 1e-6);
   }
 }
 
@@ -476,23 +476,23 @@ TEST_F(PluginTest, FullHostQueueLosesEventsButNothingElse) {
   audition(Audition::Midi, sixteenths());
   for (int block = 0; block < 10; ++block) ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
   EXPECT_GT(blocks_.events.rejected, 0u);
-  EXPECT_TRUE(link().playing());
+  EXPECT_TRUE(link().playback.playing());
 }
 
 TEST_F(PluginTest, LoadingASessionStopsPlayback) {
   ASSERT_TRUE(instance_->activate(RATE));
   audition(Audition::Midi, one_note(62));
   run(512);
-  ASSERT_TRUE(link().playing());
+  ASSERT_TRUE(link().playback.playing());
   const std::string state = write_state_envelope(
       0, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, write_session_document(demo_session())}});
   ASSERT_TRUE(instance_->load(state));
   run(512);
-  EXPECT_FALSE(link().playing());
+  EXPECT_FALSE(link().playback.playing());
   const auto offs = testing::of_type(events(), clap::EVENT_NOTE_OFF);
   ASSERT_EQ(offs.size(), 1u);
   EXPECT_EQ(offs[0].key, 62);
-  EXPECT_EQ(link().snapshot().session, demo_session());
+  EXPECT_EQ(link().store.snapshot().session, demo_session());
 }
 
 // A session this version cannot accept is not destroyed by opening and saving the project.
@@ -506,7 +506,7 @@ TEST_F(PluginTest, RejectedSessionTextSurvivesUntilAnEdit) {
   const std::string state =
       write_state_envelope(3, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, newer}});
   ASSERT_TRUE(instance_->load(state, 3));
-  EXPECT_EQ(link().snapshot().session, default_session());
+  EXPECT_EQ(link().store.snapshot().session, default_session());
   EXPECT_EQ(instance_->save(3), state);
   EXPECT_EQ(instance_->save(), state);
 
@@ -527,8 +527,8 @@ TEST_F(PluginTest, MigratedSessionTextSurvivesUntilAnEdit) {
       write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, older}});
   ASSERT_TRUE(instance_->load(state));
   run(512);
-  EXPECT_FALSE(link().playing());
-  EXPECT_EQ(link().snapshot().session, migrated);
+  EXPECT_FALSE(link().playback.playing());
+  EXPECT_EQ(link().store.snapshot().session, migrated);
   EXPECT_EQ(instance_->save(), state);
 
   expect_edit_saved(migrated);
@@ -543,7 +543,7 @@ TEST_F(PluginTest, OversizedSessionFieldLeavesTheSessionInUse) {
   const std::string state =
       write_state_envelope(8, {{EDITOR_FIELD, write_editor_state({})}, {SESSION_FIELD, oversized}});
   ASSERT_TRUE(instance_->load(state));
-  EXPECT_EQ(link().snapshot().session, demo_session());
+  EXPECT_EQ(link().store.snapshot().session, demo_session());
   EXPECT_TRUE(instance_->save() == state);  // compared whole: a mismatch would print 16 MiB
 
   expect_edit_saved(demo_session());
@@ -720,7 +720,7 @@ TEST_F(PluginTest, DestroyEndsAnOpenFileDialogAndItsOperation) {
 
   instance_.reset();
   // The worker handed its result over before destroy returned.
-  const auto job = shared->take_job_result();
+  const auto job = shared->jobs.take_job_result();
   ASSERT_TRUE(job.has_value());
   EXPECT_TRUE(std::holds_alternative<Canceled>(job->result));
 }

@@ -61,7 +61,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   Current session = demo_session();
   session.tempo = 300.0;  // bar lines come often, so switches happen within the run
   session.audition = Audition::Midi;
-  ASSERT_TRUE(link.commit(0, session).ok());
+  ASSERT_TRUE(link.store.commit(0, session).ok());
   const auto story = render_storyboard(session);
   ASSERT_TRUE(story.ok());
 
@@ -102,7 +102,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       count_notes(blocks.events.events, notes);
       if (block % 900 == 899) plugin->reset(plugin);
       if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
-      if (link.playing()) {
+      if (link.playback.playing()) {
         ++playing_blocks;
       } else if (block >= BLOCKS) {
         // Stopped blocks cost next to nothing: give a busy machine's editor thread time to start

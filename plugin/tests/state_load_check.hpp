@@ -23,7 +23,7 @@ inline std::string check_state_load(std::string_view text) {
   const std::string saved = plugin.save_state_document();
   if (!loaded) return saved == fresh ? "" : "a state that did not load changed the plug-in";
 
-  const Current session = plugin.link()->snapshot().session;
+  const Current session = plugin.link()->store.snapshot().session;
   if (!validate_session(session).ok()) return "the committed session does not validate";
 
   // Saving writes the session field back as it came unless it was read as a current document
@@ -41,7 +41,7 @@ inline std::string check_state_load(std::string_view text) {
   SortoPlugin reopened(nullptr);
   if (!reopened.load_state_document(saved)) return "the saved state does not load";
   if (reopened.save_state_document() != saved) return "the saved state saves differently once loaded";
-  if (!(reopened.link()->snapshot().session == session)) return "the saved state loads another session";
+  if (!(reopened.link()->store.snapshot().session == session)) return "the saved state loads another session";
   return "";
 }
 

@@ -19,18 +19,18 @@ void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool
   int round = 0;
   while (!audio_done.load(std::memory_order_acquire)) {
     (void)link.start_audition(story);
-    wait_for([&] { return link.playing(); });
+    wait_for([&] { return link.playback.playing(); });
     (void)link.update_audition(short_line);
-    wait_for([&] { return !link.switch_pending(); });
+    wait_for([&] { return !link.playback.switch_pending(); });
     (void)link.update_audition(story);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (++round % 4 == 0) {
-      SessionSnapshot snapshot = link.snapshot();
+      SessionSnapshot snapshot = link.store.snapshot();
       snapshot.session.audition = round % 8 == 0 ? Audition::Midi : Audition::Internal;
       snapshot.session.follow_host = !snapshot.session.follow_host;
-      if (link.commit(snapshot.revision, snapshot.session).ok() && committed) committed();
+      if (link.store.commit(snapshot.revision, snapshot.session).ok() && committed) committed();
     }
-    if (round % 5 == 0) link.stop_audition();
+    if (round % 5 == 0) link.playback.stop();
   }
 }
 

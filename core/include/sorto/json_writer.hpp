@@ -42,6 +42,7 @@ class JsonWriter {
 void append_json_string(std::string& out, std::string_view text);
 std::string format_tempo(double number);
 
+// A note and a phrase as the session document writes them, from its field tables.
 void write_note(JsonWriter& out, const Note& note);
 void write_phrase(JsonWriter& out, const Phrase& phrase);
 

@@ -10,16 +10,16 @@ std::size_t locked_notes(const Phrase& phrase) {
                     [](const Note& note) { return note.locked || note.pitch_locked || note.rhythm_locked; }));
 }
 
-void toggle_lock(Note& note, std::uint8_t lock_mode) {
+void toggle_lock(Note& note, LockMode lock_mode) {
   switch (lock_mode) {
-    case 1:
+    case LockMode::WholeNote:
+      note.locked = !note.locked;
+      break;
+    case LockMode::Pitch:
       note.pitch_locked = !note.pitch_locked;
       break;
-    case 2:
+    case LockMode::Rhythm:
       note.rhythm_locked = !note.rhythm_locked;
-      break;
-    default:
-      note.locked = !note.locked;
       break;
   }
 }

@@ -8,15 +8,14 @@ namespace sorto::editor {
 
 void apply_pending_track(SessionLink& link, EditorState& state, std::size_t track) {
   if (!state.pending_import || track >= state.pending_import->tracks.size()) return;
-  SessionSnapshot snapshot = link.snapshot();
-  Result<AppliedTrack> applied =
-      apply_track(snapshot.session, *state.pending_import, track, state.harmony_import,
-                  static_cast<Template>(state.template_index));
+  SessionSnapshot snapshot = link.store.snapshot();
+  Result<AppliedTrack> applied = apply_track(snapshot.session, *state.pending_import, track,
+                                             state.harmony_import, state.template_choice);
   if (!applied) {
     state.set_error(applied.error());
     return;
   }
-  const Status committed = link.commit(snapshot.revision, std::move(applied->session));
+  const Status committed = link.store.commit(snapshot.revision, std::move(applied->session));
   if (!committed.ok()) {
     state.set_error(committed.error());
     return;

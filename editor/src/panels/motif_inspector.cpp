@@ -35,7 +35,7 @@ void add_to_storyboard(Frame& frame, const Motif& motif) {
 
 void build_from(Frame& frame, std::uint64_t motif) {
   Current& work = frame.work;
-  const Status built = apply_template(work, static_cast<Template>(frame.state.template_index), motif);
+  const Status built = apply_template(work, frame.state.template_choice, motif);
   if (!built.ok()) {
     frame.state.set_error(built.error());
     return;
@@ -53,8 +53,8 @@ void draw_locks(Frame& frame, Motif& motif) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
   for (std::size_t mode = 0; mode < LOCK_MODES.size(); ++mode) {
     if (mode > 0) ImGui::SameLine();
-    if (toggle(LOCK_MODES[mode], frame.state.lock_mode == mode))
-      frame.state.lock_mode = static_cast<std::uint8_t>(mode);
+    const auto lock_mode = static_cast<LockMode>(mode);
+    if (toggle(LOCK_MODES[mode], frame.state.lock_mode == lock_mode)) frame.state.lock_mode = lock_mode;
   }
   ImGui::PopStyleVar();
   if (button("Clear locks", locked_notes(motif.phrase) > 0)) {
@@ -66,10 +66,10 @@ void draw_builder(Frame& frame, const Motif& motif) {
   ImGui::Dummy(ImVec2(0, 6));
   ImGui::Separator();
   heading(frame.fonts, "BUILD A STORYBOARD");
-  const std::string_view shown = TEMPLATE_LABELS[frame.state.template_index % TEMPLATE_LABELS.size()];
+  const std::string_view shown = TEMPLATE_LABELS[static_cast<std::size_t>(frame.state.template_choice)];
   if (const auto chosen = choice_box("template", shown, TEMPLATE_LABELS,
                                      ImGui::GetContentRegionAvail().x - TEMPLATE_BOX_INSET)) {
-    frame.state.template_index = static_cast<std::uint8_t>(*chosen);
+    frame.state.template_choice = static_cast<Template>(*chosen);
   }
   if (button("Build from this motif")) build_from(frame, motif.id);
   help_text(frame.fonts, "Replaces the timeline. Undo brings it back.");

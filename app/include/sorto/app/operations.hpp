@@ -51,7 +51,7 @@ struct ExportStory {
   std::optional<std::string> path;  // typed; the extension is added when it has none
   Phrase timeline;                  // the rendered storyboard
   PerformanceSettings performance;  // with its compensated_export flag
-  double tempo = 140;
+  double tempo = DEFAULT_TEMPO;
   Meter meter{};
 };
 struct ImportMidi {
@@ -64,9 +64,9 @@ using Operation = std::variant<SaveSession, LoadSession, ExportStory, ImportMidi
 Result<std::string> export_bytes(const ExportStory& story);
 
 // Runs one background file operation at a time on a "motif-worker" thread, which hands exactly
-// one JobResult back through the session link. Owned by the plug-in, so an operation outlives
-// the editor window that started it; destroying the runner interrupts a waiting dialog and
-// waits for the worker, so no thread of ours runs after it.
+// one JobResult back through the session link's job slot. Owned by the plug-in, so an operation
+// outlives the editor window that started it; destroying the runner interrupts a waiting dialog
+// and waits for the worker, so no thread of ours runs after it.
 class OperationRunner {
  public:
   OperationRunner(std::shared_ptr<SessionLink> link, std::unique_ptr<FileDialogs> dialogs);

@@ -1,4 +1,4 @@
-#include "session_read.hpp"
+#include "session_fields.hpp"
 
 #include <array>
 #include <concepts>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json_reader.hpp"
+#include "sorto/json_writer.hpp"
 #include "sorto/text.hpp"
 
 namespace sorto::json {
@@ -65,7 +66,7 @@ bool fits(bool negative, std::uint64_t magnitude) {
   }
 }
 
-// How each kind of field is read from a scalar or from a container.
+// How each kind of field is read from a scalar or from a container, and how it is written.
 template <class T>
 struct Codec;
 
@@ -77,6 +78,7 @@ inline constexpr ValueType VALUE_TYPE = {
     [](Reader& reader, void* target, bool object) {
       Codec<T>::open(reader, *static_cast<T*>(target), object);
     },
+    [](JsonWriter& out, const void* source) { Codec<T>::write(out, *static_cast<const T*>(source)); },
 };
 
 template <Integer T>
@@ -96,6 +98,13 @@ struct Codec<T> {
     }
   }
   static void open(Reader& reader, T&, bool) { reader.fail("expected an integer"); }
+  static void write(JsonWriter& out, T number) {
+    if constexpr (std::is_unsigned_v<T>) {
+      out.value(std::uint64_t{number});
+    } else {
+      out.value(std::int64_t{number});
+    }
+  }
   static void out_of_range(Reader& reader, std::string_view literal) {
     reader.fail(fill("the value {} is out of range {} to {}", literal, std::numeric_limits<T>::min(),
                      std::numeric_limits<T>::max()));
@@ -112,6 +121,7 @@ struct Codec<bool> {
     }
   }
   static void open(Reader& reader, bool&, bool) { reader.fail("expected true or false"); }
+  static void write(JsonWriter& out, bool flag) { out.value(flag); }
 };
 
 template <>
@@ -127,6 +137,8 @@ struct Codec<double> {
     }
   }
   static void open(Reader& reader, double&, bool) { reader.fail("expected a number"); }
+  // The only number of this kind in a session is its tempo.
+  static void write(JsonWriter& out, double number) { out.tempo(number); }
 };
 
 template <>
@@ -139,6 +151,7 @@ struct Codec<std::string> {
     }
   }
   static void open(Reader& reader, std::string&, bool) { reader.fail("expected a string"); }
+  static void write(JsonWriter& out, const std::string& text) { out.value(text); }
 };
 
 // An enumeration is its name, or an object whose one key is the name with null as value.
@@ -163,6 +176,10 @@ struct Codec<E> {
         names_of(Tag<E>{}), &out,
         [](void* target, std::size_t index) { *static_cast<E*>(target) = static_cast<E>(index); }, object);
   }
+  // Written as its name.
+  static void write(JsonWriter& out, E value) {
+    out.value(names_of(Tag<E>{})[static_cast<std::size_t>(value)]);
+  }
 };
 
 template <Record R>
@@ -171,7 +188,22 @@ struct Codec<R> {
   static void open(Reader& reader, R& out, bool object) {
     reader.open_record(fields_of(Tag<R>{}), &out, object);
   }
+  static void write(JsonWriter& out, const R& record) {
+    out.begin_object();
+    for (const Field& field : fields_of(Tag<R>{})) {
+      out.key(field.name);
+      field.type->write(out, field.view(&record));
+    }
+    out.end_object();
+  }
 };
+
+template <class List>
+void write_list(JsonWriter& out, const List& list) {
+  out.begin_array();
+  for (const auto& element : list) Codec<std::decay_t<decltype(element)>>::write(out, element);
+  out.end_array();
+}
 
 template <class T>
 struct Codec<std::vector<T>> {
@@ -185,6 +217,7 @@ struct Codec<std::vector<T>> {
         },
         object);
   }
+  static void write(JsonWriter& out, const std::vector<T>& list) { write_list(out, list); }
 };
 
 template <class T, std::size_t N>
@@ -198,6 +231,7 @@ struct Codec<std::array<T, N>> {
         },
         object, static_cast<std::uint32_t>(N));
   }
+  static void write(JsonWriter& out, const std::array<T, N>& list) { write_list(out, list); }
 };
 
 // The legacy "source" and "accepted": a phrase, or null for none.
@@ -213,6 +247,13 @@ struct Codec<std::optional<R>> {
   static void open(Reader& reader, std::optional<R>& out, bool object) {
     Codec<R>::open(reader, out.emplace(), object);
   }
+  static void write(JsonWriter& out, const std::optional<R>& value) {
+    if (value) {
+      Codec<R>::write(out, *value);
+    } else {
+      out.null();
+    }
+  }
 };
 
 template <class Member>
@@ -226,9 +267,15 @@ struct MemberOf<Type_ Class_::*> {
 template <auto Member>
 constexpr Field field(std::string_view name, bool required) {
   using Traits = MemberOf<decltype(Member)>;
-  return Field{name, required, &VALUE_TYPE<typename Traits::Type>, [](void* record) -> void* {
-                 return &(static_cast<typename Traits::Class*>(record)->*Member);
-               }};
+  return Field{
+      name,
+      required,
+      &VALUE_TYPE<typename Traits::Type>,
+      [](void* record) -> void* { return &(static_cast<typename Traits::Class*>(record)->*Member); },
+      [](const void* record) -> const void* {
+        return &(static_cast<const typename Traits::Class*>(record)->*Member);
+      },
+  };
 }
 template <auto Member>
 constexpr Field required_field(std::string_view name) {
@@ -406,4 +453,13 @@ DocumentRead read_legacy(std::string_view bytes, LegacySession& session) {
   return DocumentRead{outcome.error, outcome.malformed, false};
 }
 
+void write_current(JsonWriter& out, const Current& session) { Codec<Current>::write(out, session); }
+
 }  // namespace sorto::json
+
+namespace sorto {
+
+void write_note(JsonWriter& out, const Note& note) { json::Codec<Note>::write(out, note); }
+void write_phrase(JsonWriter& out, const Phrase& phrase) { json::Codec<Phrase>::write(out, phrase); }
+
+}  // namespace sorto

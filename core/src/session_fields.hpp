@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "sorto/json_writer.hpp"
 #include "sorto/session_json.hpp"
 
-// Session records straight from the document text, with defaults for missing optional keys.
+// Session records straight from the document text, with defaults for missing optional keys, and
+// back to text: one table of fields per record drives both directions.
 namespace sorto::json {
 
 struct DocumentRead {
@@ -17,5 +19,8 @@ struct DocumentRead {
 // `session` starts as the defaults; missing keys keep them.
 DocumentRead read_current(std::string_view bytes, Current& session);
 DocumentRead read_legacy(std::string_view bytes, LegacySession& session);
+
+// Every field of every record, in the tables' order.
+void write_current(JsonWriter& out, const Current& session);
 
 }  // namespace sorto::json

@@ -1,8 +1,8 @@
-#include "logic/generation_inputs.hpp"
+#include "sorto/session_changes.hpp"
 
 #include <algorithm>
 
-namespace sorto::editor {
+namespace sorto {
 
 bool generation_inputs_differ(const Current& a, const Current& b) {
   if (!(a.settings == b.settings) || !(a.harmony == b.harmony)) return true;
@@ -16,4 +16,12 @@ bool generation_inputs_differ(const Current& a, const Current& b) {
   return !std::equal(a.blocks.begin(), a.blocks.end(), b.blocks.begin(), b.blocks.end(), same_block);
 }
 
-}  // namespace sorto::editor
+bool sound_relevant_change(const Current& before, const Current& after) {
+  const PerformanceSettings& a = before.performance;
+  const PerformanceSettings& b = after.performance;
+  return before.settings.meter != after.settings.meter || a.mode != b.mode ||
+         a.compensated_export != b.compensated_export || a.voices != b.voices ||
+         before.audition != after.audition;
+}
+
+}  // namespace sorto
