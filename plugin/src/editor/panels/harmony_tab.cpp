@@ -14,7 +14,6 @@ namespace sorto::editor {
 namespace {
 
 constexpr float CARD_MARGIN = 6;
-constexpr float CARD_ROUNDING = 4;
 constexpr float CARD_LINE_GAP = 4;
 constexpr float ROOT_WIDTH = 40;
 constexpr float QUALITY_WIDTH = 78;

@@ -9,7 +9,7 @@
 namespace sorto::editor {
 
 void draw_inspector(Frame& frame) {
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, PANEL_TOP_GAP));
   if (const auto index = selected_block_index(frame.state.selection, frame.work)) {
     draw_block_inspector(frame, *index);
     return;

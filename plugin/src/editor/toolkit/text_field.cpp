@@ -53,4 +53,20 @@ bool text_field(std::string_view label, std::string& value, std::size_t max_scal
   return true;
 }
 
+void path_field(std::string_view hint, std::string& path) {
+  char buffer[4096];
+  const std::size_t length = std::min(path.size(), sizeof buffer - 1);
+  std::copy_n(path.data(), length, buffer);
+  buffer[length] = '\0';
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, CANVAS);
+  const std::string id = "##" + std::string(hint);
+  const TerminatedText shown_hint(hint);
+  if (ImGui::InputTextWithHint(id.c_str(), shown_hint.c_str(), buffer, sizeof buffer)) path = buffer;
+  ImGui::PopStyleColor();
+  outline_last_item();
+  log_item(hint);
+  cut_field_tooltip(path);
+}
+
 }  // namespace sorto::editor
