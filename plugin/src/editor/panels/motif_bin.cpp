@@ -44,6 +44,13 @@ void demo_button(Frame& frame) {
   frame.state.selection = MotifSelection{*added};
 }
 
+// True while the motif with this id is what plays.
+bool motif_plays(const Frame& frame, std::uint64_t motif) {
+  if (!frame.playing || !frame.state.current_audition) return false;
+  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
+  return source != nullptr && source->motif == motif;
+}
+
 void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const Fonts& fonts = frame.fonts;
   const Current& work = frame.work;
@@ -108,12 +115,6 @@ Tick shared_thumbnail_length(const Current& session) {
   for (const Motif& motif : session.motifs)
     longest = std::max<std::uint64_t>(longest, motif_bars(session, motif.id));
   return static_cast<Tick>(std::min<std::uint64_t>(longest * bar_ticks(session.settings.meter), UINT32_MAX));
-}
-
-bool motif_plays(const Frame& frame, std::uint64_t motif) {
-  if (!frame.playing || !frame.state.current_audition) return false;
-  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
-  return source != nullptr && source->motif == motif;
 }
 
 void draw_left_panel(Frame& frame) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/panels/motif_panels.hpp"
+#include "editor/panels/panels.hpp"
 #include "editor/toolkit/text_field.hpp"
 #include "editor/toolkit/widgets.hpp"
 
