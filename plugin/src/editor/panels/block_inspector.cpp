@@ -161,7 +161,7 @@ void draw_options(Frame& frame, std::size_t index) {
         roll_view(option.phrase.notes, option.phrase.length, frame.work.settings.meter, PREVIEW_MIN_SPAN);
     if (option_plays(frame, block.id, i)) view.playhead = frame.playhead;
     const RollArea preview =
-        roll_area("preview", "preview", view, ImGui::GetContentRegionAvail().x, PREVIEW_HEIGHT, frame.fonts);
+        roll_area("preview", view, ImGui::GetContentRegionAvail().x, PREVIEW_HEIGHT, frame.fonts);
     if (preview.area.pressed) block.choice = i;
     if (drag_started(frame)) offer_drag(frame, option_drag_stem(block.role, i + 1), option.phrase);
     frame.drew_playhead(preview.hits.playhead_ticks_per_pixel);

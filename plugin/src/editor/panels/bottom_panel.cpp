@@ -25,9 +25,7 @@ void draw_bottom_panel(Frame& frame) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
     const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
-    ImGui::PushID(static_cast<int>(i));
-    if (click_area("tab", TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
-    ImGui::PopID();
+    if (click_area(TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
     ImGui::SetCursorScreenPos(origin);
     spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);
     if (selected) {

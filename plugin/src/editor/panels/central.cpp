@@ -165,8 +165,7 @@ bool storyboard_plays(const Frame& frame) {
 void draw_timeline(Frame& frame) {
   const Fonts& fonts = frame.fonts;
   Current& work = frame.work;
-  const ClickArea area =
-      click_area("timeline", "timeline", ImGui::GetContentRegionAvail().x, TIMELINE_HEIGHT);
+  const ClickArea area = click_area("timeline", ImGui::GetContentRegionAvail().x, TIMELINE_HEIGHT);
   const Box& strip = area.box;
   const TimelineGeometry g = timeline_geometry(work, strip);
   ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -282,7 +281,7 @@ void draw_storyboard_roll(Frame& frame) {
   }
   view.role_mode = work.performance.mode;
   if (storyboard_plays(frame)) view.playhead = frame.playhead;
-  const RollArea roll = roll_area("storyboard roll", "storyboard roll", view, size.x, size.y, frame.fonts);
+  const RollArea roll = roll_area("storyboard roll", view, size.x, size.y, frame.fonts);
   const RollHits& hits = roll.hits;
   frame.drew_playhead(hits.playhead_ticks_per_pixel);
 

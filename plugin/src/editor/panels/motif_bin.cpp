@@ -56,7 +56,7 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const Current& work = frame.work;
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::PushID(static_cast<int>(motif.id));
-  const ClickArea area = click_area("card", "motif card", width, CARD_HEIGHT);
+  const ClickArea area = click_area("motif card", width, CARD_HEIGHT);
   ImGui::PopID();
   if (area.pressed) frame.state.selection = MotifSelection{motif.id};
   const Box& card = area.box;

@@ -57,7 +57,7 @@ void draw_motif_roll(Frame& frame, const Motif& shown) {
       std::uint64_t{bar_ticks(meter)} * bars_for_ticks(meter, motif->phrase.length), UINT32_MAX));
   RollView view = roll_view(motif->phrase.notes, length, meter, LARGE_ROLL_MIN_SPAN);
   view.detailed = true;
-  const RollArea roll = roll_area("motif roll", "motif roll", view, size.x, size.y, frame.fonts);
+  const RollArea roll = roll_area("motif roll", view, size.x, size.y, frame.fonts);
   const RollHits& hits = roll.hits;
   for (const Box& note : hits.notes) log_box("motif note", note);
   if (!roll.area.clicked) return;

@@ -55,10 +55,10 @@ RollView roll_view(const std::vector<Note>& notes, Tick length, Meter meter, int
   return view;
 }
 
-RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
-                   float height, const Fonts& fonts) {
+RollArea roll_area(std::string_view label, const RollView& view, float width, float height,
+                   const Fonts& fonts) {
   RollArea roll;
-  roll.area = click_area(id, label, width, height);
+  roll.area = click_area(label, width, height);
   roll.hits = draw_roll(view, roll.area.box, fonts);
   return roll;
 }

@@ -180,9 +180,9 @@ void WrappingRow::place(float width) {
   started_ = true;
 }
 
-ClickArea click_area(std::string_view id, std::string_view label, float width, float height) {
+ClickArea click_area(std::string_view label, float width, float height) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const TerminatedText terminated(id);
+  const TerminatedText terminated(label);
   ClickArea area;
   area.box = {origin.x, origin.y, origin.x + width, origin.y + height};
   area.pressed =

@@ -63,8 +63,8 @@ class WrappingRow {
   bool started_ = false;
 };
 
-// A rectangle at the cursor that takes the pointer: an invisible item `id` (in the current id
-// stack), logged as `label`. It stays the last item, for tooltips and drags that follow.
+// A rectangle at the cursor that takes the pointer: an invisible item, logged under `label` (also
+// its id in the current id stack). It stays the last item, for tooltips and drags that follow.
 struct ClickArea {
   Box box;
   bool pressed = false;  // pressed and released on it, as a button is
@@ -72,7 +72,7 @@ struct ClickArea {
   bool hovered = false;
   bool held = false;  // the button that went down on it is still down
 };
-ClickArea click_area(std::string_view id, std::string_view label, float width, float height);
+ClickArea click_area(std::string_view label, float width, float height);
 
 // The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
 void outline_last_item();
