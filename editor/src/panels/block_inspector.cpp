@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "panels/drag_out.hpp"
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
-#include "toolkit/roll.hpp"
-#include "toolkit/setting_widgets.hpp"
 #include "sorto/text.hpp"
 #include "sorto/variation.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/roll.hpp"
+#include "toolkit/setting_widgets.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
@@ -23,7 +23,7 @@ constexpr float JOIN_COMBO_WIDTH = 170;
 
 void draw_role_buttons(Frame& frame, std::size_t index) {
   const Role role = frame.work.blocks[index].role;
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TIGHT_SPACING, ImGui::GetStyle().ItemSpacing.y));
   WrappingRow row;
   for (std::size_t r = 0; r < ROLE_NAMES.size(); ++r) {
     row.place(text_width(ROLE_NAMES[r]));
@@ -99,7 +99,7 @@ bool draw_block_actions(Frame& frame, std::size_t index) {
   item_tooltip("A kept block stays as it is when you change key, reach or other blocks.");
 
   bool reordered = false;
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TIGHT_SPACING, ImGui::GetStyle().ItemSpacing.y));
   WrappingRow row;
   if (button(row, "Earlier", index > 0)) {
     move_block(work, index, index - 1);
@@ -135,7 +135,7 @@ bool option_plays(const Frame& frame, std::uint64_t block, std::size_t option) {
 
 void draw_options(Frame& frame, std::size_t index) {
   Block& block = frame.work.blocks[index];
-  ImGui::Dummy(ImVec2(0, 6));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   ImGui::Separator();
   heading(frame.fonts, "OPTIONS");
   if (block.options.empty()) {
@@ -161,7 +161,7 @@ void draw_options(Frame& frame, std::size_t index) {
         roll_view(option.phrase.notes, option.phrase.length, frame.work.settings.meter, PREVIEW_MIN_SPAN);
     if (option_plays(frame, block.id, i)) view.playhead = frame.playhead;
     const RollArea preview =
-        roll_area("preview", "preview", view, ImGui::GetContentRegionAvail().x, PREVIEW_HEIGHT, frame.fonts);
+        roll_area("preview", view, ImGui::GetContentRegionAvail().x, PREVIEW_HEIGHT, frame.fonts);
     if (preview.area.pressed) block.choice = i;
     if (drag_started(frame)) offer_drag(frame, option_drag_stem(block.role, i + 1), option.phrase);
     frame.drew_playhead(preview.hits.playhead_ticks_per_pixel);
@@ -169,9 +169,9 @@ void draw_options(Frame& frame, std::size_t index) {
     draw_grip(box.right - GRIP_INSET, box.top + GRIP_INSET, preview.area.hovered);
     if (chosen) {
       ImGui::GetWindowDrawList()->AddRect(ImVec2(box.left, box.top), ImVec2(box.right, box.bottom), ACCENT,
-                                          3.0f, 0, 1.5f);
+                                          ROUNDING, 0, BOLD_LINE);
     }
-    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::Dummy(ImVec2(0, GROUP_GAP));
     ImGui::PopID();
   }
 }
@@ -187,12 +187,12 @@ void draw_block_inspector(Frame& frame, std::size_t index) {
   right_aligned_text(fonts, TextSize::Body, ROLE_COLORS[role], ROLE_NAMES[role]);
   draw_role_buttons(frame, index);
   help_text(fonts, ROLE_DESCRIPTIONS[static_cast<std::size_t>(frame.work.blocks[index].role)]);
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, GROUP_GAP));
   draw_fields(frame, index);
   if (index + 1 < frame.work.blocks.size()) {
     help_text(fonts, JOIN_DESCRIPTIONS[static_cast<std::size_t>(frame.work.blocks[index].join)]);
   }
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, GROUP_GAP));
   if (draw_block_actions(frame, index)) return;  // the options follow in the next frame
   if (frame.work.blocks[index].role != Role::Rest) draw_options(frame, index);
 }

@@ -7,27 +7,34 @@
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
+namespace {
+
+constexpr float TAB_GAP = 18;
+constexpr float UNDERLINE_GAP = 3;  // from the tab's text to the line under the selected one
+constexpr float UNDERLINE_HEIGHT = 2;
+constexpr float CONTENT_GAP = 2;  // from the tab row to the tab's content
+
+}  // namespace
 
 void draw_bottom_panel(Frame& frame) {
   constexpr std::array<std::string_view, 3> TABS = {"GENERATION", "HARMONY", "SOUND ROLES"};
   const Fonts& fonts = frame.fonts;
   for (std::size_t i = 0; i < TABS.size(); ++i) {
-    if (i > 0) ImGui::SameLine(0, 18);
+    if (i > 0) ImGui::SameLine(0, TAB_GAP);
     const bool selected = static_cast<std::size_t>(frame.state.bottom_tab) == i;
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
     const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
-    ImGui::PushID(static_cast<int>(i));
-    if (click_area("tab", TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
-    ImGui::PopID();
+    if (click_area(TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
     ImGui::SetCursorScreenPos(origin);
     spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);
     if (selected) {
-      const float y = origin.y + height + 3;
-      ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(origin.x, y), ImVec2(origin.x + width, y + 2), ACCENT);
+      const float y = origin.y + height + UNDERLINE_GAP;
+      ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(origin.x, y),
+                                                ImVec2(origin.x + width, y + UNDERLINE_HEIGHT), ACCENT);
     }
   }
-  ImGui::Dummy(ImVec2(0, 2));
+  ImGui::Dummy(ImVec2(0, CONTENT_GAP));
   // The tab row stays where it is; only the selected tab's content scrolls.
   const bool content_shown = ImGui::BeginChild("tab content", ImVec2(0, 0), false);
   if (content_shown) switch (frame.state.bottom_tab) {

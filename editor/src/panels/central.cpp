@@ -9,19 +9,26 @@
 #include "logic/timeline.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
-#include "toolkit/item_log.hpp"
-#include "toolkit/roll.hpp"
-#include "toolkit/widgets.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 #include "sorto/variation.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/roll.hpp"
+#include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 namespace {
 
 constexpr std::string_view SEAM_HINT = "Click a seam to change how blocks join.";
 constexpr float WELCOME_BUTTONS_WIDTH = 220;
-constexpr float CARD_TEXT_INSET = 8;  // a block card's texts from its left and right edges
+constexpr float WELCOME_LINE_GAP = 4;
+constexpr float WELCOME_BUTTONS_GAP = 10;  // above the buttons
+constexpr float CARD_STRIPE = 3;           // the role's colour along a block card's top
+constexpr float ROLE_TOP = 9;              // a block card's texts from its top
+constexpr float DETAIL_TOP = 28;
+constexpr float KEPT_TOP = 8;
+constexpr float KEPT_INSET = 7;     // "KEPT" from the card's right edge
+constexpr float PLAYHEAD_TOP = 15;  // the timeline's playhead starts below the ruler
 
 float round_to_32nd(float value) { return std::round(value * 32.0f) / 32.0f; }
 
@@ -48,10 +55,10 @@ void draw_welcome(Frame& frame) {
     }
   };
   centred(TextSize::Welcome, TEXT_BRIGHT, "Start with a motif");
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, WELCOME_LINE_GAP));
   centred(TextSize::Body, TEXT_DIM,
           "Sorto tells one short idea as a story: statement, answer, departure, return.");
-  ImGui::Dummy(ImVec2(0, 10));
+  ImGui::Dummy(ImVec2(0, WELCOME_BUTTONS_GAP));
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                        round_to_32nd(std::max((available.x - WELCOME_BUTTONS_WIDTH) / 2, 0.0f)));
   if (button("Import MIDI\u2026", true, ACCENT)) frame.requests.import = ImportRequest{std::nullopt, false};
@@ -158,14 +165,14 @@ bool storyboard_plays(const Frame& frame) {
 void draw_timeline(Frame& frame) {
   const Fonts& fonts = frame.fonts;
   Current& work = frame.work;
-  const ClickArea area =
-      click_area("timeline", "timeline", ImGui::GetContentRegionAvail().x, TIMELINE_HEIGHT);
+  const ClickArea area = click_area("timeline", ImGui::GetContentRegionAvail().x, TIMELINE_HEIGHT);
   const Box& strip = area.box;
   const TimelineGeometry g = timeline_geometry(work, strip);
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const float scale = ImGui::GetIO().FontGlobalScale;
 
-  draw->AddRectFilled(ImVec2(strip.left, strip.top), ImVec2(strip.right, strip.bottom), CANVAS, 4.0f);
+  draw->AddRectFilled(ImVec2(strip.left, strip.top), ImVec2(strip.right, strip.bottom), CANVAS,
+                      CARD_ROUNDING);
 
   const std::uint64_t bars = std::max<std::uint64_t>(total_bars(work), 1);
   const std::uint32_t step = ruler_step(g.band_width / static_cast<float>(bars));
@@ -173,8 +180,8 @@ void draw_timeline(Frame& frame) {
   for (std::uint64_t index = 0; index < bars; index += step) {
     const std::string label = std::to_string(index + 1);
     draw->AddText(small, small->FontSize * scale,
-                  ImVec2(g.x_of(static_cast<double>(index) * g.bar) + 3, strip.top + 3), TEXT_DIM,
-                  label.c_str());
+                  ImVec2(g.x_of(static_cast<double>(index) * g.bar) + RULER_INSET, strip.top + RULER_INSET),
+                  TEXT_DIM, label.c_str());
   }
 
   const auto selected = selected_block_index(frame.state.selection, work);
@@ -185,23 +192,26 @@ void draw_timeline(Frame& frame) {
     const std::uint32_t color = role_color(block.role);
     const ImVec2 min(card.left, card.top);
     const ImVec2 max(card.right, card.bottom);
-    draw->AddRectFilled(min, max, CARD, 4.0f);
-    draw->AddRectFilled(min, max, with_alpha(color, is_selected ? 0.2f : 0.1f), 4.0f);
-    draw->AddRectFilled(min, ImVec2(card.right, card.top + 3), color, 4.0f, ImDrawFlags_RoundCornersTop);
-    draw->AddRect(min, max, is_selected ? ACCENT : OUTLINE, 4.0f, 0, is_selected ? 1.5f : 1.0f);
+    draw->AddRectFilled(min, max, CARD, CARD_ROUNDING);
+    draw->AddRectFilled(min, max, with_alpha(color, is_selected ? 0.2f : 0.1f), CARD_ROUNDING);
+    draw->AddRectFilled(min, ImVec2(card.right, card.top + CARD_STRIPE), color, CARD_ROUNDING,
+                        ImDrawFlags_RoundCornersTop);
+    draw->AddRect(min, max, is_selected ? ACCENT : OUTLINE, CARD_ROUNDING, 0,
+                  is_selected ? BOLD_LINE : THIN_LINE);
     draw->PushClipRect(min, max, true);
     const CardTexts texts = card_texts(fonts, work, block, card);
     ImFont* role_font = fonts[TextSize::Role];
-    draw->AddText(role_font, role_font->FontSize * scale, ImVec2(card.left + 8, card.top + 9), TEXT_BRIGHT,
-                  texts.role.c_str());
+    draw->AddText(role_font, role_font->FontSize * scale,
+                  ImVec2(card.left + CARD_TEXT_INSET, card.top + ROLE_TOP), TEXT_BRIGHT, texts.role.c_str());
     ImFont* detail_font = fonts[TextSize::Heading];
-    draw->AddText(detail_font, detail_font->FontSize * scale, ImVec2(card.left + 8, card.top + 28), TEXT_DIM,
-                  texts.detail.c_str());
+    draw->AddText(detail_font, detail_font->FontSize * scale,
+                  ImVec2(card.left + CARD_TEXT_INSET, card.top + DETAIL_TOP), TEXT_DIM, texts.detail.c_str());
     if (block.kept) {
       ImFont* kept_font = fonts[TextSize::Kept];
       const float size = kept_font->FontSize * scale;
       const float kept_width = kept_font->CalcTextSizeA(size, FLT_MAX, 0.0f, "KEPT").x;
-      draw->AddText(kept_font, size, ImVec2(card.right - 7 - kept_width, card.top + 8), ACCENT, "KEPT");
+      draw->AddText(kept_font, size, ImVec2(card.right - KEPT_INSET - kept_width, card.top + KEPT_TOP),
+                    ACCENT, "KEPT");
     }
     draw->PopClipRect();
   }
@@ -210,7 +220,8 @@ void draw_timeline(Frame& frame) {
     const Join join = work.blocks[k].join;
     const ImVec2 centre(g.seam_x[k], g.seam_y);
     draw->AddCircleFilled(centre, SEAM_RADIUS, CANVAS, 20);
-    draw->AddCircle(centre, SEAM_RADIUS, join == Join::Cut ? OUTLINE : role_color(Role::Statement), 20, 1.0f);
+    draw->AddCircle(centre, SEAM_RADIUS, join == Join::Cut ? OUTLINE : role_color(Role::Statement), 20,
+                    THIN_LINE);
     const char letter[2] = {JOIN_NAMES[static_cast<std::size_t>(join)][0], '\0'};
     const float size = small->FontSize * scale;
     const ImVec2 letter_size = small->CalcTextSizeA(size, FLT_MAX, 0.0f, letter);
@@ -220,7 +231,8 @@ void draw_timeline(Frame& frame) {
 
   if (storyboard_plays(frame) && frame.playhead >= 0) {
     const float x = pixel_centre(g.x_of(frame.playhead));
-    draw->AddLine(ImVec2(x, strip.top + 15), ImVec2(x, strip.bottom - 3), TEXT_BRIGHT, 1.5f);
+    draw->AddLine(ImVec2(x, strip.top + PLAYHEAD_TOP), ImVec2(x, strip.bottom - RULER_INSET), TEXT_BRIGHT,
+                  BOLD_LINE);
     frame.drew_playhead(ticks_per_pixel(g.length, g.band_width));
   }
 
@@ -269,7 +281,7 @@ void draw_storyboard_roll(Frame& frame) {
   }
   view.role_mode = work.performance.mode;
   if (storyboard_plays(frame)) view.playhead = frame.playhead;
-  const RollArea roll = roll_area("storyboard roll", "storyboard roll", view, size.x, size.y, frame.fonts);
+  const RollArea roll = roll_area("storyboard roll", view, size.x, size.y, frame.fonts);
   const RollHits& hits = roll.hits;
   frame.drew_playhead(hits.playhead_ticks_per_pixel);
 
@@ -292,10 +304,10 @@ void draw_central_area(Frame& frame) {
     draw_welcome(frame);
     return;
   }
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, PANEL_TOP_GAP));
   draw_storyboard_header(frame);
   draw_timeline(frame);
-  ImGui::Dummy(ImVec2(0, 6));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   if (const Motif* motif = selected_motif(frame.state.selection, frame.work)) {
     draw_motif_roll(frame, *motif);
   } else {

@@ -5,9 +5,9 @@
 
 #include <utility>
 
+#include "sorto/text.hpp"
 #include "toolkit/item_log.hpp"
 #include "toolkit/widgets.hpp"
-#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -44,7 +44,7 @@ void drag_handle(bool enabled) {
   const ImVec2 text_size = ImGui::CalcTextSize(label.c_str(), label.end());
   const ImVec2 size(drag_handle_width(), ImGui::GetFrameHeight());
   if (!enabled) ImGui::BeginDisabled();
-  const ClickArea area = click_area(DRAG_LABEL, DRAG_LABEL, size.x, size.y);
+  const ClickArea area = click_area(DRAG_LABEL, size.x, size.y);
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
   ImDrawList& draw = *ImGui::GetWindowDrawList();

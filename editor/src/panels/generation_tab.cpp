@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/setting_widgets.hpp"
 #include "toolkit/widgets.hpp"
 
@@ -17,6 +17,7 @@ constexpr float ROW_GAP = 8;
 constexpr float REACH_WIDTH = 160;
 constexpr float REGISTER_WIDTH = 56;
 constexpr float SEED_WIDTH = 220;
+constexpr float REGISTER_GAP = 12;  // extra room before "Register" when it follows the endings
 constexpr float REGISTER_SPEED = 0.25f;
 constexpr float SEED_SPEED = 0.25f;
 constexpr int MAX_VARIATION = 100;
@@ -64,10 +65,10 @@ void draw_ending_row(Settings& settings, float column_x) {
   choice_labels(ENDING_LABELS, settings.ending);
   const ImGuiStyle& style = ImGui::GetStyle();
   const float register_width =
-      12 + text_width("Register") + text_width("to") + 2 * REGISTER_WIDTH + 4 * style.ItemSpacing.x;
+      REGISTER_GAP + text_width("Register") + text_width("to") + 2 * REGISTER_WIDTH + 4 * style.ItemSpacing.x;
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   if (ImGui::GetItemRectMax().x + style.ItemSpacing.x + register_width <= right) {
-    ImGui::SameLine(0, style.ItemSpacing.x + 12);
+    ImGui::SameLine(0, style.ItemSpacing.x + REGISTER_GAP);
   } else {
     ImGui::SetCursorPosX(column_x);
   }

@@ -3,18 +3,17 @@
 #include <array>
 #include <string>
 
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
-#include "toolkit/setting_widgets.hpp"
 #include "sorto/harmony.hpp"
 #include "sorto/text.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/setting_widgets.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 namespace {
 
 constexpr float CARD_MARGIN = 6;
-constexpr float CARD_ROUNDING = 4;
 constexpr float CARD_LINE_GAP = 4;
 constexpr float ROOT_WIDTH = 40;
 constexpr float QUALITY_WIDTH = 78;

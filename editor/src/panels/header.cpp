@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "panels/drag_out.hpp"
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
 #include "sorto/render.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
@@ -20,6 +20,8 @@ std::string_view play_text(const Frame& frame) { return frame.playing ? "Stop" :
 
 constexpr float MARK_WIDTH = 4;
 constexpr float MARK_HEIGHT = 24;
+constexpr float MARK_ROUNDING = 1;
+constexpr float SUBTITLE_DROP = 2;  // the subtitle sits this much below the title's centre line
 constexpr float CONTROLS_GAP = 14;  // between the title and the session controls
 constexpr std::string_view SUBTITLE = "MOTIF STORYBOARD";
 
@@ -124,7 +126,7 @@ void draw_header(Frame& frame) {
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImGui::GetWindowDrawList()->AddRectFilled(origin, ImVec2(origin.x + MARK_WIDTH, origin.y + MARK_HEIGHT),
-                                            ACCENT, 1.0f);
+                                            ACCENT, MARK_ROUNDING);
   ImGui::Dummy(ImVec2(MARK_WIDTH, MARK_HEIGHT));
 
   ImGui::SameLine();
@@ -135,7 +137,7 @@ void draw_header(Frame& frame) {
   if (fit.subtitle) {
     ImGui::SameLine();
     const float subtitle_height = fonts[TextSize::Small]->FontSize * ImGui::GetIO().FontGlobalScale;
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (MARK_HEIGHT - subtitle_height) / 2 + 2);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (MARK_HEIGHT - subtitle_height) / 2 + SUBTITLE_DROP);
     spaced_text(fonts, TextSize::Small, TEXT_DIM, SUBTITLE, SUBTITLE_SPACING);
     log_item(SUBTITLE);
   }

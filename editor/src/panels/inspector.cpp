@@ -1,15 +1,15 @@
 #include <imgui.h>
 
-#include "toolkit/item_log.hpp"
+#include "logic/selection.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
-#include "logic/selection.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 
 void draw_inspector(Frame& frame) {
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, PANEL_TOP_GAP));
   if (const auto index = selected_block_index(frame.state.selection, frame.work)) {
     draw_block_inspector(frame, *index);
     return;

@@ -7,10 +7,10 @@
 #include "logic/selection.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
+#include "sorto/text.hpp"
 #include "toolkit/item_log.hpp"
 #include "toolkit/roll.hpp"
 #include "toolkit/widgets.hpp"
-#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -20,6 +20,10 @@ constexpr float CARD_GAP = 2;
 constexpr float LIST_RESERVE = 104;  // the session block below the list
 constexpr float LIST_MIN_HEIGHT = 80;
 constexpr float NAME_GAP = 8;  // between a card's name and its bar count
+constexpr float NAME_TOP = 6;  // a card's texts from its top
+constexpr float BARS_TOP = 7;
+constexpr float THUMBNAIL_TOP = 24;   // the thumbnail below the card's texts
+constexpr float THUMBNAIL_INSET = 6;  // from the card's other edges
 constexpr std::string_view EMPTY_BIN_HELP =
     "A motif is a short idea, one to eight bars, monophonic. Bring one in from FL Studio's piano roll as "
     "MIDI.";
@@ -40,12 +44,19 @@ void demo_button(Frame& frame) {
   frame.state.selection = MotifSelection{*added};
 }
 
+// True while the motif with this id is what plays.
+bool motif_plays(const Frame& frame, std::uint64_t motif) {
+  if (!frame.playing || !frame.state.current_audition) return false;
+  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
+  return source != nullptr && source->motif == motif;
+}
+
 void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const Fonts& fonts = frame.fonts;
   const Current& work = frame.work;
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   ImGui::PushID(static_cast<int>(motif.id));
-  const ClickArea area = click_area("card", "motif card", width, CARD_HEIGHT);
+  const ClickArea area = click_area("motif card", width, CARD_HEIGHT);
   ImGui::PopID();
   if (area.pressed) frame.state.selection = MotifSelection{motif.id};
   const Box& card = area.box;
@@ -56,27 +67,32 @@ void draw_card(Frame& frame, const Motif& motif, Tick shared_length) {
   const float bar_width = small->CalcTextSizeA(small->FontSize * scale, FLT_MAX, 0.0f, bar_text.c_str()).x;
   // A long name ends in "…" before the bar count; the card's tooltip has it whole.
   ImFont* name_font = fonts[TextSize::Role];
-  const std::string name = fit_text(motif.name, card.width() - 8 - NAME_GAP - bar_width - 8, name_font);
+  const std::string name = fit_text(
+      motif.name, card.width() - CARD_TEXT_INSET - NAME_GAP - bar_width - CARD_TEXT_INSET, name_font);
   cut_text_tooltip(motif.name, name);
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), CARD, 4.0f);
+  draw->AddRectFilled(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), CARD, CARD_ROUNDING);
 
   const bool selected = frame.state.selection == Selection{MotifSelection{motif.id}};
   const auto block = selected_block_index(frame.state.selection, work);
   const bool developed = block && work.blocks[*block].motif == motif.id;
   const std::uint32_t outline = selected ? ACCENT : (developed ? OUTLINE_ACTIVE : OUTLINE);
-  draw->AddRect(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), outline, 4.0f, 0,
-                selected ? 1.5f : 1.0f);
+  draw->AddRect(ImVec2(card.left, card.top), ImVec2(card.right, card.bottom), outline, CARD_ROUNDING, 0,
+                selected ? BOLD_LINE : THIN_LINE);
 
-  draw->AddText(small, small->FontSize * scale, ImVec2(card.right - 8 - bar_width, card.top + 7), TEXT_DIM,
+  draw->AddText(small, small->FontSize * scale,
+                ImVec2(card.right - CARD_TEXT_INSET - bar_width, card.top + BARS_TOP), TEXT_DIM,
                 bar_text.c_str());
-  draw->AddText(name_font, name_font->FontSize * scale, ImVec2(card.left + 8, card.top + 6), TEXT_BRIGHT,
-                name.c_str());
+  draw->AddText(name_font, name_font->FontSize * scale,
+                ImVec2(card.left + CARD_TEXT_INSET, card.top + NAME_TOP), TEXT_BRIGHT, name.c_str());
 
   RollView view = roll_view(motif.phrase.notes, std::max(motif.phrase.length, shared_length),
                             work.settings.meter, THUMBNAIL_MIN_SPAN);
   if (motif_plays(frame, motif.id)) view.playhead = frame.playhead;
-  frame.drew_playhead(draw_roll(view, {card.left + 6, card.top + 24, card.right - 6, card.bottom - 6}, fonts)
+  frame.drew_playhead(draw_roll(view,
+                                {card.left + THUMBNAIL_INSET, card.top + THUMBNAIL_TOP,
+                                 card.right - THUMBNAIL_INSET, card.bottom - THUMBNAIL_INSET},
+                                fonts)
                           .playhead_ticks_per_pixel);
 }
 
@@ -101,15 +117,9 @@ Tick shared_thumbnail_length(const Current& session) {
   return static_cast<Tick>(std::min<std::uint64_t>(longest * bar_ticks(session.settings.meter), UINT32_MAX));
 }
 
-bool motif_plays(const Frame& frame, std::uint64_t motif) {
-  if (!frame.playing || !frame.state.current_audition) return false;
-  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
-  return source != nullptr && source->motif == motif;
-}
-
 void draw_left_panel(Frame& frame) {
   const Fonts& fonts = frame.fonts;
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, PANEL_TOP_GAP));
   heading(fonts, "MOTIFS");
   const std::string counter = fill("{}/{}", static_cast<std::uint64_t>(frame.work.motifs.size()),
                                    static_cast<std::uint64_t>(MAX_MOTIFS));
@@ -118,7 +128,7 @@ void draw_left_panel(Frame& frame) {
   if (button("Import MIDI\u2026")) frame.requests.import = ImportRequest{std::nullopt, false};
   ImGui::SameLine();
   if (button("Demo")) demo_button(frame);
-  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::Dummy(ImVec2(0, GROUP_GAP));
 
   // The list gives up room when the session block below it opens its "File paths".
   const float reserve = std::max(LIST_RESERVE, session_block_height(frame));

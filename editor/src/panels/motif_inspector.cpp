@@ -7,11 +7,11 @@
 #include "logic/selection.hpp"
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
+#include "sorto/text.hpp"
 #include "toolkit/item_log.hpp"
 #include "toolkit/setting_widgets.hpp"
 #include "toolkit/text_field.hpp"
 #include "toolkit/widgets.hpp"
-#include "sorto/text.hpp"
 
 namespace sorto::editor {
 namespace {
@@ -46,11 +46,11 @@ void build_from(Frame& frame, std::uint64_t motif) {
 }
 
 void draw_locks(Frame& frame, Motif& motif) {
-  ImGui::Dummy(ImVec2(0, 6));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   ImGui::Separator();
   heading(frame.fonts, "LOCKS");
   help_text(frame.fonts, LOCKS_HELP);
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(4, ImGui::GetStyle().ItemSpacing.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TIGHT_SPACING, ImGui::GetStyle().ItemSpacing.y));
   for (std::size_t mode = 0; mode < LOCK_MODES.size(); ++mode) {
     if (mode > 0) ImGui::SameLine();
     const auto lock_mode = static_cast<LockMode>(mode);
@@ -63,7 +63,7 @@ void draw_locks(Frame& frame, Motif& motif) {
 }
 
 void draw_builder(Frame& frame, const Motif& motif) {
-  ImGui::Dummy(ImVec2(0, 6));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   ImGui::Separator();
   heading(frame.fonts, "BUILD A STORYBOARD");
   const std::string_view shown = TEMPLATE_LABELS[static_cast<std::size_t>(frame.state.template_choice)];
@@ -100,7 +100,7 @@ void draw_motif_inspector(Frame& frame, const Motif& shown) {
   draw_locks(frame, *motif);
   draw_builder(frame, *motif);
 
-  ImGui::Dummy(ImVec2(0, 6));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   ImGui::Separator();
   const auto uses =
       static_cast<std::uint64_t>(std::count_if(work.blocks.begin(), work.blocks.end(), [&](const Block& b) {

@@ -10,16 +10,8 @@ namespace sorto::editor {
 // share one time scale.
 Tick shared_thumbnail_length(const Current& session);
 
-// True while the motif with this id is what plays.
-bool motif_plays(const Frame& frame, std::uint64_t motif);
-
 // The motif inspector of the right side panel and the motif roll of the central area.
 void draw_motif_inspector(Frame& frame, const Motif& motif);
 void draw_motif_roll(Frame& frame, const Motif& motif);
-
-// The session block at the bottom of the left side panel; it comes with the file operations.
-void draw_session_block(Frame& frame);
-// The height the session block needs, more while its "File paths" section is open.
-float session_block_height(const Frame& frame);
 
 }  // namespace sorto::editor

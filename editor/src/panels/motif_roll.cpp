@@ -15,6 +15,7 @@ namespace sorto::editor {
 namespace {
 
 constexpr std::string_view ROLL_HINT = "Click notes to lock them.";
+constexpr float NOTE_REACH = 2;  // a click this far beside a note still hits it
 
 // "MOTIF · NAME" and the hint, in what the drag handle at the right end leaves: a long name ends
 // in "…", and the hint gives way where even a short start of the name would not fit beside it.
@@ -56,14 +57,15 @@ void draw_motif_roll(Frame& frame, const Motif& shown) {
       std::uint64_t{bar_ticks(meter)} * bars_for_ticks(meter, motif->phrase.length), UINT32_MAX));
   RollView view = roll_view(motif->phrase.notes, length, meter, LARGE_ROLL_MIN_SPAN);
   view.detailed = true;
-  const RollArea roll = roll_area("motif roll", "motif roll", view, size.x, size.y, frame.fonts);
+  const RollArea roll = roll_area("motif roll", view, size.x, size.y, frame.fonts);
   const RollHits& hits = roll.hits;
   for (const Box& note : hits.notes) log_box("motif note", note);
   if (!roll.area.clicked) return;
   const ImVec2 pointer = ImGui::GetIO().MousePos;
   for (std::size_t i = 0; i < hits.notes.size(); ++i) {
     const Box& note = hits.notes[i];
-    const Box grown{note.left - 2, note.top - 2, note.right + 2, note.bottom + 2};
+    const Box grown{note.left - NOTE_REACH, note.top - NOTE_REACH, note.right + NOTE_REACH,
+                    note.bottom + NOTE_REACH};
     if (grown.contains(pointer.x, pointer.y)) toggle_lock(motif->phrase.notes[i], frame.state.lock_mode);
   }
 }

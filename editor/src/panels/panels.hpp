@@ -26,6 +26,11 @@ void draw_bottom_panel(Frame& frame);
 void draw_central_area(Frame& frame);
 void draw_block_inspector(Frame& frame, std::size_t index);
 
+// The session block at the bottom of the left side panel; it comes with the file operations.
+void draw_session_block(Frame& frame);
+// The height the session block needs, more while its "File paths" section is open.
+float session_block_height(const Frame& frame);
+
 // The window that picks the track of a pending import, drawn after the commit.
 void draw_track_chooser(SessionLink& link, EditorState& state);
 

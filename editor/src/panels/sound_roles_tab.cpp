@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "logic/curve_editing.hpp"
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
-#include "toolkit/setting_widgets.hpp"
 #include "sorto/performance.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/setting_widgets.hpp"
 #include "toolkit/text_field.hpp"
 #include "toolkit/widgets.hpp"
 
@@ -37,10 +37,7 @@ constexpr float SMALL_DRAG_WIDTH = 52;  // channel, transpose, CC, controller va
 constexpr float PERCENT_DRAG_WIDTH = 64;
 constexpr float MS_DRAG_WIDTH = 80;
 constexpr float POSITION_DRAG_WIDTH = 84;
-constexpr float PANEL_SPACE = 6;
 constexpr float PREVIEW_HEIGHT = 58;
-constexpr float PREVIEW_ROUNDING = 3;
-constexpr float CURVE_THICKNESS = 1.5f;
 
 // "Label" and a drag value on a stored field, shown `offset` higher than it is stored.
 template <class Field>
@@ -74,7 +71,7 @@ void draw_curve_preview(const ControllerCurve& curve, std::uint32_t color) {
   ImGui::Dummy(ImVec2(width, PREVIEW_HEIGHT));
   const float bottom = min.y + PREVIEW_HEIGHT;
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(min, ImVec2(min.x + width, bottom), CANVAS, PREVIEW_ROUNDING);
+  draw->AddRectFilled(min, ImVec2(min.x + width, bottom), CANVAS, ROUNDING);
   // A checked curve has at most MAX_CURVE_POINTS points; the array spares a heap list per frame.
   std::array<ImVec2, MAX_CURVE_POINTS> line;
   const std::size_t count = std::min(curve.points.size(), line.size());
@@ -84,7 +81,7 @@ void draw_curve_preview(const ControllerCurve& curve, std::uint32_t color) {
                      bottom - PREVIEW_HEIGHT * static_cast<float>(point.value) /
                                   static_cast<float>(CONTROLLER_VALUE_RANGE.high));
   }
-  draw->AddPolyline(line.data(), static_cast<int>(count), color, ImDrawFlags_None, CURVE_THICKNESS);
+  draw->AddPolyline(line.data(), static_cast<int>(count), color, ImDrawFlags_None, BOLD_LINE);
 }
 
 void position_drag(WrappingRow& row, ControllerCurve& curve, std::size_t index) {
@@ -131,7 +128,7 @@ void draw_controller(ControllerCurve& curve, std::uint32_t color) {
 }
 
 void draw_voice_panel(const Fonts& fonts, VoiceProfile& voice, std::size_t role) {
-  ImGui::Dummy(ImVec2(0, PANEL_SPACE));
+  ImGui::Dummy(ImVec2(0, SECTION_GAP));
   ImGui::Separator();
   const LogScope scope(ROLE_LABELS[role]);
   ImGui::PushID(static_cast<int>(role));

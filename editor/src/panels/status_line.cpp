@@ -4,15 +4,18 @@
 #include <cstdio>
 #include <numbers>
 
-#include "toolkit/item_log.hpp"
 #include "panels/panels.hpp"
 #include "sorto/text.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 namespace {
 
-constexpr float SUMMARY_GAP = 8;  // at least between the status text and the summary
+constexpr float SUMMARY_GAP = 8;   // at least between the status text and the summary
+constexpr float SUMMARY_DROP = 1;  // the smaller summary's text line, level with the status's
+constexpr float SPINNER_RADIUS = 6;
+constexpr float SPINNER_LINE = 2;
 
 // A three-quarter circle turning once a second.
 void spinner(float radius) {
@@ -21,7 +24,7 @@ void spinner(float radius) {
   const float turn = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0)) * 2 * std::numbers::pi_v<float>;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   draw->PathArcTo(centre, radius, turn, turn + 1.5f * std::numbers::pi_v<float>, 16);
-  draw->PathStroke(ACCENT, 0, 2.0f);
+  draw->PathStroke(ACCENT, 0, SPINNER_LINE);
   ImGui::Dummy(ImVec2(radius * 2, ImGui::GetTextLineHeight()));
   ImGui::SameLine();
 }
@@ -39,7 +42,7 @@ std::string status_summary(const Current& session, double tempo_value) {
 // The status text takes what the summary leaves of the row; a longer one ends in "…" and shows
 // whole in its tooltip.
 void draw_status_line(Frame& frame) {
-  if (frame.busy) spinner(6.0f);
+  if (frame.busy) spinner(SPINNER_RADIUS);
   const EditorState& state = frame.state;
   const std::string summary = status_summary(frame.work, tempo_shown(frame));
   ImGui::PushFont(frame.fonts[TextSize::Help]);
@@ -51,7 +54,7 @@ void draw_status_line(Frame& frame) {
               std::max(status_room, 0.0f));
 
   ImGui::SameLine(std::max(summary_left, ImGui::GetCursorPosX() + SUMMARY_GAP));
-  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 1);
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + SUMMARY_DROP);
   text(frame.fonts, TextSize::Help, TEXT_DIM, summary);
   log_item(summary);
 }

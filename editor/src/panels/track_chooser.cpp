@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "toolkit/item_log.hpp"
+#include "logic/track_apply.hpp"
 #include "panels/panels.hpp"
 #include "sorto/text.hpp"
-#include "logic/track_apply.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
 namespace {
 
 constexpr float MAX_SHARE = 0.8f;  // of the window's width and height, at most
+constexpr float MIN_WIDTH = 320;
 
 }  // namespace
 
@@ -21,9 +21,10 @@ void draw_track_chooser(SessionLink& link, EditorState& state) {
       state.harmony_import ? "Choose the harmony track###chooser" : "Choose the motif track###chooser";
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(display.x / 2, display.y / 2), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(320, 0), ImVec2(display.x * MAX_SHARE, display.y * MAX_SHARE));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(MIN_WIDTH, 0),
+                                      ImVec2(display.x * MAX_SHARE, display.y * MAX_SHARE));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, CARD);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, THIN_LINE);
   bool open = true;
   const bool shown = ImGui::Begin(
       title, &open,
@@ -40,11 +41,8 @@ void draw_track_chooser(SessionLink& link, EditorState& state) {
       const std::string label =
           fill("{} ({} notes)", tracks[t].name, static_cast<std::uint64_t>(tracks[t].notes.size()));
       // A name too long for the widest chooser ends in "…".
-      const std::string fitted = fit_text(label, label_room);
       ImGui::PushID(static_cast<int>(t));
-      if (ImGui::RadioButton(fitted.c_str(), state.chosen_track == t)) state.chosen_track = t;
-      log_item(label);
-      cut_text_tooltip(label, fitted);
+      if (radio_button(label, state.chosen_track == t, label_room)) state.chosen_track = t;
       ImGui::PopID();
     }
     use = button("Use track");

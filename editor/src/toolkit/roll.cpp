@@ -14,6 +14,20 @@ namespace {
 
 constexpr float MIN_LABEL_GAP = 18;
 constexpr float MIN_BEAT_GAP = 10;
+// Room inside the frame: a detailed roll keeps a column for its octave labels and a row for its
+// ruler.
+constexpr float INSET = 4;
+constexpr float DETAILED_INSET = 6;
+constexpr float OCTAVE_LABEL_ROOM = 30;
+constexpr float RULER_ROOM = 18;
+constexpr float OCTAVE_LABEL_INSET = 4;  // from the frame's left edge
+constexpr float SEAM_TOP_INSET = 2;      // block seams start this far below the frame's top
+// Notes stay visible however small: at least this wide and high, a gap before the next one, and
+// round corners only where they have room.
+constexpr float NOTE_MIN_SIZE = 3;
+constexpr float NOTE_GAP = 1;
+constexpr float NOTE_ROUNDING = 2;
+constexpr float NOTE_ROUNDING_MIN = 6;
 
 }  // namespace
 
@@ -41,10 +55,10 @@ RollView roll_view(const std::vector<Note>& notes, Tick length, Meter meter, int
   return view;
 }
 
-RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
-                   float height, const Fonts& fonts) {
+RollArea roll_area(std::string_view label, const RollView& view, float width, float height,
+                   const Fonts& fonts) {
   RollArea roll;
-  roll.area = click_area(id, label, width, height);
+  roll.area = click_area(label, width, height);
   roll.hits = draw_roll(view, roll.area.box, fonts);
   return roll;
 }
@@ -68,15 +82,17 @@ std::uint32_t ruler_step(float bar_width) {
 
 RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(ImVec2(frame.left, frame.top), ImVec2(frame.right, frame.bottom), CANVAS, 3.0f);
-  draw->AddRect(ImVec2(frame.left, frame.top), ImVec2(frame.right, frame.bottom), OUTLINE, 3.0f, 0, 1.0f);
+  draw->AddRectFilled(ImVec2(frame.left, frame.top), ImVec2(frame.right, frame.bottom), CANVAS, ROUNDING);
+  draw->AddRect(ImVec2(frame.left, frame.top), ImVec2(frame.right, frame.bottom), OUTLINE, ROUNDING, 0,
+                THIN_LINE);
 
   RollHits hits;
   Box& inner = hits.inner;
   if (view.detailed) {
-    inner = {frame.left + 30, frame.top + 18, frame.right - 6, frame.bottom - 6};
+    inner = {frame.left + OCTAVE_LABEL_ROOM, frame.top + RULER_ROOM, frame.right - DETAILED_INSET,
+             frame.bottom - DETAILED_INSET};
   } else {
-    inner = {frame.left + 4, frame.top + 4, frame.right - 4, frame.bottom - 4};
+    inner = {frame.left + INSET, frame.top + INSET, frame.right - INSET, frame.bottom - INSET};
   }
   const double length = std::max<double>(view.length, 1.0);
   const auto x_of = [&](double tick) {
@@ -99,11 +115,11 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
     for (int pitch = view.low; pitch <= view.high; ++pitch) {
       if (pitch % 12 != 0) continue;
       const float y = inner.bottom - static_cast<float>(pitch - view.low) * row;
-      draw->AddLine(ImVec2(inner.left, y), ImVec2(inner.right, y), GRID_BAR, 0.5f);
+      draw->AddLine(ImVec2(inner.left, y), ImVec2(inner.right, y), GRID_BAR, HAIRLINE);
       char label[16];
       std::snprintf(label, sizeof label, "C%d", pitch / 12 - 1);
       const float size = tiny->FontSize * scale;
-      draw->AddText(tiny, size, ImVec2(frame.left + 4, y - size), TEXT_DIM, label);
+      draw->AddText(tiny, size, ImVec2(frame.left + OCTAVE_LABEL_INSET, y - size), TEXT_DIM, label);
     }
   }
 
@@ -113,9 +129,9 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
   for (std::uint64_t t = 0; static_cast<double>(t) <= length; t += step) {
     const float x = x_of(static_cast<double>(t));
     if (t % bar == 0) {
-      draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), GRID_BAR, 1.0f);
+      draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), GRID_BAR, THIN_LINE);
     } else if (beat_lines) {
-      draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), GRID_BEAT, 0.5f);
+      draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), GRID_BEAT, HAIRLINE);
     }
   }
 
@@ -125,14 +141,15 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
     const float size = small->FontSize * scale;
     for (std::uint32_t index = 0; index < bars; index += h) {
       const std::string label = std::to_string(index + 1);
-      draw->AddText(small, size, ImVec2(x_of(static_cast<double>(index) * bar) + 3, frame.top + 3), TEXT_DIM,
-                    label.c_str());
+      draw->AddText(small, size,
+                    ImVec2(x_of(static_cast<double>(index) * bar) + RULER_INSET, frame.top + RULER_INSET),
+                    TEXT_DIM, label.c_str());
     }
   }
 
   for (std::size_t i = 1; i < view.spans.size(); ++i) {
     const float x = x_of(view.spans[i].start);
-    draw->AddLine(ImVec2(x, frame.top + 2), ImVec2(x, inner.bottom), OUTLINE, 1.5f);
+    draw->AddLine(ImVec2(x, frame.top + SEAM_TOP_INSET), ImVec2(x, inner.bottom), OUTLINE, BOLD_LINE);
   }
 
   hits.notes.reserve(view.notes.size());
@@ -140,9 +157,10 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
     const Note& note = view.notes[i];
     const int note_row = note.pitch < view.low ? 0 : std::min<int>(note.pitch, view.high) - view.low;
     const float left = x_of(note.start);
-    const float right = std::max(x_of(static_cast<double>(note.start) + note.duration) - 1, left + 3);
+    const float right =
+        std::max(x_of(static_cast<double>(note.start) + note.duration) - NOTE_GAP, left + NOTE_MIN_SIZE);
     const float bottom = inner.bottom - static_cast<float>(note_row) * row;
-    const float top = bottom - std::max(row, 3.0f);
+    const float top = bottom - std::max(row, NOTE_MIN_SIZE);
     std::uint32_t color = role_color(Role::Statement);
     if (note.locked || note.pitch_locked || note.rhythm_locked) {
       color = ACCENT;
@@ -151,14 +169,14 @@ RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts) {
     }
     // Corners of 2 points cannot be seen on a note a few points across, and a full bin's
     // thumbnails hold thousands of them: those are drawn square.
-    const float rounding = std::min(right - left, bottom - top) >= 6 ? 2.0f : 0.0f;
+    const float rounding = std::min(right - left, bottom - top) >= NOTE_ROUNDING_MIN ? NOTE_ROUNDING : 0.0f;
     draw->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), color, rounding);
     hits.notes.push_back({left, top, right, bottom});
   }
 
   if (view.playhead && *view.playhead >= 0) {
     const float x = pixel_centre(x_of(*view.playhead));
-    draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), TEXT_BRIGHT, 1.5f);
+    draw->AddLine(ImVec2(x, inner.top), ImVec2(x, inner.bottom), TEXT_BRIGHT, BOLD_LINE);
     hits.playhead_ticks_per_pixel = ticks_per_pixel(length, inner.width());
   }
   return hits;

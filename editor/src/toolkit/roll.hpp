@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "logic/box.hpp"
-#include "toolkit/style.hpp"
-#include "toolkit/widgets.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/phrase.hpp"
 #include "sorto/role.hpp"
+#include "toolkit/style.hpp"
+#include "toolkit/widgets.hpp"
 
 struct ImVec2;
 
@@ -63,14 +63,14 @@ struct RollHits {
 // Draws the roll into `frame` (screen coordinates) on the current window's draw list.
 RollHits draw_roll(const RollView& view, Box frame, const Fonts& fonts);
 
-// A roll at the cursor, `width` by `height`, that takes the pointer: a click area (`id`, logged as
-// `label`) with the roll drawn over it.
+// A roll at the cursor, `width` by `height`, that takes the pointer: a click area logged under
+// `label` with the roll drawn over it.
 struct RollArea {
   ClickArea area;
   RollHits hits;
 };
-RollArea roll_area(std::string_view id, std::string_view label, const RollView& view, float width,
-                   float height, const Fonts& fonts);
+RollArea roll_area(std::string_view label, const RollView& view, float width, float height,
+                   const Fonts& fonts);
 
 // Playheads stand at the centre of the screen pixel they are in, so that a frame in which no
 // playhead reached the next pixel draws the same picture and is not painted again.

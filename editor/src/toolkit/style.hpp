@@ -66,6 +66,21 @@ struct Fonts {
 inline constexpr float HEADING_SPACING = 1.2f;
 inline constexpr float SUBTITLE_SPACING = 1.5f;
 
+// Distances of the editor's drawing, in points: the fonts and the frame buffer carry the window's
+// scale.
+inline constexpr float ROUNDING = 3;         // corners of windows, widgets, rolls and outlines
+inline constexpr float CARD_ROUNDING = 4;    // corners of cards and of the timeline strip
+inline constexpr float HAIRLINE = 0.5f;      // grid lines
+inline constexpr float THIN_LINE = 1;        // outlines
+inline constexpr float BOLD_LINE = 1.5f;     // the selected thing's outline, playheads, seams
+inline constexpr float PANEL_TOP_GAP = 4;    // above a panel's first heading
+inline constexpr float GROUP_GAP = 4;        // between groups of widgets in a section
+inline constexpr float SECTION_GAP = 6;      // above the separator that starts a section
+inline constexpr float TIGHT_SPACING = 4;    // between the buttons of one group
+inline constexpr float CARD_TEXT_INSET = 8;  // a card's texts from its left and right edges
+inline constexpr float RULER_INSET = 3;      // a ruler's numbers from their bar line and the top
+inline constexpr float TOOLTIP_WIDTH = 320;  // where tooltips wrap
+
 // The toolkit's dark theme with the editor's colours, spacing and corner radii.
 void apply_base_look(ImGuiStyle& style);
 

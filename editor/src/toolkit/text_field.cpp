@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "toolkit/item_log.hpp"
 #include "sorto/performance.hpp"
 #include "sorto/story.hpp"
 #include "sorto/text.hpp"
+#include "toolkit/item_log.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
@@ -51,6 +51,22 @@ bool text_field(std::string_view label, std::string& value, std::size_t max_scal
   if (edited == value) return false;
   value = edited;
   return true;
+}
+
+void path_field(std::string_view hint, std::string& path) {
+  char buffer[4096];
+  const std::size_t length = std::min(path.size(), sizeof buffer - 1);
+  std::copy_n(path.data(), length, buffer);
+  buffer[length] = '\0';
+  ImGui::SetNextItemWidth(-FLT_MIN);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, CANVAS);
+  const std::string id = "##" + std::string(hint);
+  const TerminatedText shown_hint(hint);
+  if (ImGui::InputTextWithHint(id.c_str(), shown_hint.c_str(), buffer, sizeof buffer)) path = buffer;
+  ImGui::PopStyleColor();
+  outline_last_item();
+  log_item(hint);
+  cut_field_tooltip(path);
 }
 
 }  // namespace sorto::editor

@@ -10,4 +10,8 @@ namespace sorto::editor {
 // Unicode scalar values, typed or pasted. Logged under `label`; true when the text changed.
 bool text_field(std::string_view label, std::string& value, std::size_t max_scalars, float width);
 
+// A text field across the row on a file path, showing `hint` while it is empty; logged under the
+// hint.
+void path_field(std::string_view hint, std::string& path);
+
 }  // namespace sorto::editor

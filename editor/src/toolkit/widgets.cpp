@@ -180,9 +180,9 @@ void WrappingRow::place(float width) {
   started_ = true;
 }
 
-ClickArea click_area(std::string_view id, std::string_view label, float width, float height) {
+ClickArea click_area(std::string_view label, float width, float height) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const TerminatedText terminated(id);
+  const TerminatedText terminated(label);
   ClickArea area;
   area.box = {origin.x, origin.y, origin.x + width, origin.y + height};
   area.pressed =
@@ -201,7 +201,8 @@ void outline_last_item() {
   } else if (ImGui::IsItemHovered()) {
     color = OUTLINE_ACTIVE;
   }
-  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), color, 3.0f, 0, 1.0f);
+  ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), color, ROUNDING, 0,
+                                      THIN_LINE);
 }
 
 float check_box_width(std::string_view label) {
@@ -249,14 +250,36 @@ bool toggle(std::string_view label, bool on) {
   return pressed;
 }
 
+bool radio_button(std::string_view label, bool selected, float max_width) {
+  const std::string fitted = fit_text(label, max_width);
+  const bool pressed = ImGui::RadioButton(fitted.c_str(), selected);
+  log_item(label);
+  cut_text_tooltip(label, fitted);
+  return pressed;
+}
+
+bool section_header(std::string_view label) {
+  const TerminatedText text(label);
+  ImGui::PushStyleColor(ImGuiCol_Header, 0u);
+  const bool open = ImGui::CollapsingHeader(text.c_str());
+  ImGui::PopStyleColor();
+  log_item(label);
+  return open;
+}
+
+bool section_open(std::string_view label) {
+  const TerminatedText text(label);
+  return ImGui::GetStateStorage()->GetInt(ImGui::GetID(text.c_str()), 0) != 0;
+}
+
 bool selectable_label(std::string_view label, bool selected, std::uint32_t color) {
   const TerminatedText text(label);
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   const ImVec2 size = ImGui::CalcTextSize(text.c_str(), text.end());
   const bool pressed = ImGui::Selectable(text.c_str(), selected, ImGuiSelectableFlags_None, size);
   if (selected) {
-    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ACCENT, 3.0f, 0,
-                                        1.0f);
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ACCENT, ROUNDING, 0,
+                                        THIN_LINE);
   }
   log_item(label);
   ImGui::PopStyleColor();
@@ -270,7 +293,7 @@ void close_on_escape() {
 void item_tooltip(std::string_view content) {
   if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
   ImGui::BeginTooltip();
-  ImGui::PushTextWrapPos(320.0f);
+  ImGui::PushTextWrapPos(TOOLTIP_WIDTH);
   ImGui::TextUnformatted(content.data(), content.data() + content.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();

@@ -63,8 +63,8 @@ class WrappingRow {
   bool started_ = false;
 };
 
-// A rectangle at the cursor that takes the pointer: an invisible item `id` (in the current id
-// stack), logged as `label`. It stays the last item, for tooltips and drags that follow.
+// A rectangle at the cursor that takes the pointer: an invisible item, logged under `label` (also
+// its id in the current id stack). It stays the last item, for tooltips and drags that follow.
 struct ClickArea {
   Box box;
   bool pressed = false;  // pressed and released on it, as a button is
@@ -72,7 +72,7 @@ struct ClickArea {
   bool hovered = false;
   bool held = false;  // the button that went down on it is still down
 };
-ClickArea click_area(std::string_view id, std::string_view label, float width, float height);
+ClickArea click_area(std::string_view label, float width, float height);
 
 // The outline of the last item by its state: OUTLINE idle, OUTLINE_ACTIVE hovered, ACCENT held.
 void outline_last_item();
@@ -89,6 +89,13 @@ bool button(std::string_view label, bool enabled = true, std::optional<std::uint
 bool button(WrappingRow& row, std::string_view label, bool enabled = true);
 // A toggle that reads as pressed while on.
 bool toggle(std::string_view label, bool on);
+// A radio button showing `label` fitted to `max_width` (see fit_text); logged under the whole
+// label, which is its tooltip where it had to be cut. True when clicked.
+bool radio_button(std::string_view label, bool selected, float max_width);
+// A section that opens and closes under a frameless header; true while open.
+bool section_header(std::string_view label);
+// Whether the section_header `label` of the current window is open, before it is drawn.
+bool section_open(std::string_view label);
 // A frameless label that can be clicked; highlighted while selected.
 bool selectable_label(std::string_view label, bool selected, std::uint32_t color);
 // Inside a popup (a menu, a box's list): Escape closes it.
