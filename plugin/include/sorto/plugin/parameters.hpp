@@ -5,17 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "sorto/plugin/clap_abi.hpp"
-
 namespace sorto {
 
 inline constexpr std::string_view SESSION_REVISION_KEY = "session-revision";
 inline constexpr const char* SESSION_REVISION_NAME = "Session revision";
-inline constexpr clap::Id SESSION_REVISION_ID = 0;
+inline constexpr std::uint32_t SESSION_REVISION_ID = 0;
 inline constexpr std::uint32_t SESSION_REVISION_MAX = 1000000;
-// Hidden and read-only for the host, never automated: it only tells the host the project changed.
-inline constexpr std::uint32_t SESSION_REVISION_FLAGS =
-    clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
 
 inline constexpr std::uint32_t DEFAULT_EDITOR_WIDTH = 1100;
 inline constexpr std::uint32_t DEFAULT_EDITOR_HEIGHT = 850;

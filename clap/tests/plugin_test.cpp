@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "sorto/plugin/entry.hpp"
+#include "clap_plugin.hpp"
+#include "sorto/clap/entry.hpp"
 #include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
 #include "sorto/testing/support.hpp"
-#include "sorto_plugin.hpp"
 #include "state_load_check.hpp"
 #include "test_host.hpp"
 
@@ -72,7 +72,7 @@ class PluginTest : public ::testing::Test {
   }
 
   const clap::Plugin* clap_plugin() const { return instance_->plugin; }
-  SortoPlugin& plugin() { return SortoPlugin::from(instance_->plugin); }
+  PluginInstance& plugin() { return ClapPlugin::from(instance_->plugin).instance(); }
   SessionLink& link() { return *plugin().link(); }
 
   // Commits the session with `change` applied, as an editor frame does.

@@ -156,7 +156,8 @@ TEST_F(DragOutOfTheWindow, TheTargetReadsTheStoryTheToolExportsAlsoThroughAProxy
 }
 
 // A target in the host's own process, as a host's own window is, waits on the host's main thread
-// for the data, at every position and at the drop: the editor's thread cannot answer then.
+// for the data, at every position and at the drop: the host's main thread, where the editor runs, cannot
+// answer then.
 TEST_F(DragOutOfTheWindow, ATargetInTheHostsProcessBlockingItsMainThreadGetsTheStory) {
   XdndTargetWindow target(demo_story(), TARGET_LEFT, TARGET_TOP, XdndTargetWindow::Mode::ReadWhileDragging);
   ASSERT_TRUE(target.ok());

@@ -20,7 +20,7 @@
 #include "image_probes.hpp"
 #include "module_loader.hpp"
 #include "png_writer.hpp"
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 #include "sorto/testing/support.hpp"
 #include "test_host.hpp"
 #include "win32_drop_target.hpp"

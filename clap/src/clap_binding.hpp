@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 namespace sorto {
 
-class SortoPlugin;
+class ClapPlugin;
 
 // The host-facing record of `plugin`: every function forwards to it through plugin_data, and no
 // exception ever crosses into the host.
-clap::Plugin make_plugin_record(SortoPlugin& plugin);
+clap::Plugin make_plugin_record(ClapPlugin& plugin);
 
 }  // namespace sorto

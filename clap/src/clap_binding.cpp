@@ -7,12 +7,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "clap_plugin.hpp"
+#include "descriptor.hpp"
 #ifdef SORTO_WITH_EDITOR
-#include "gui.hpp"
+#include "clap_gui.hpp"
 #endif
-#include "identity.hpp"
 #include "sorto/plugin/parameters.hpp"
-#include "sorto_plugin.hpp"
 
 namespace sorto {
 namespace {
@@ -24,7 +24,11 @@ constexpr clap::Id NOTE_OUTPUT_ID = 0;
 // look ports up by id alone.
 constexpr clap::Id NOTE_INPUT_ID = 1;
 
-SortoPlugin& self(const clap::Plugin* plugin) { return SortoPlugin::from(plugin); }
+// Hidden and read-only for the host, never automated: it only tells the host the project changed.
+constexpr std::uint32_t SESSION_REVISION_FLAGS =
+    clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
+
+ClapPlugin& self(const clap::Plugin* plugin) { return ClapPlugin::from(plugin); }
 
 template <std::size_t N>
 void copy_text(char (&target)[N], const char* text) {
@@ -139,7 +143,7 @@ bool params_get_info(const clap::Plugin*, std::uint32_t index, clap::ParamInfo* 
 
 bool params_get_value(const clap::Plugin* plugin, clap::Id id, double* value) {
   if (value == nullptr) return false;
-  const std::optional<double> current = self(plugin).parameter_value(id);
+  const std::optional<double> current = self(plugin).instance().parameter_value(id);
   if (!current) return false;
   *value = *current;
   return true;
@@ -212,7 +216,7 @@ const void* plugin_get_extension(const clap::Plugin*, const char* id) {
 
 }  // namespace
 
-clap::Plugin make_plugin_record(SortoPlugin& plugin) {
+clap::Plugin make_plugin_record(ClapPlugin& plugin) {
   clap::Plugin record{};
   record.desc = &PLUGIN_DESCRIPTOR;
   record.plugin_data = &plugin;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 namespace sorto::testing {
 
