@@ -62,8 +62,8 @@ Channel channel_of(const AudioOutput& buffer, std::uint32_t channel) {
   return {};
 }
 
-// The voices are mono: the block is rendered into the first channel there is, whose format is
-// decided once per call, and copied into every other channel of every port afterwards.
+// The voices are mono: the block is rendered into the first channel there is and copied into
+// every other channel of every port afterwards.
 Channel first_channel(std::span<const AudioOutput> outputs) {
   for (const AudioOutput& port : outputs) {
     for (std::uint32_t channel = 0; channel < port.channel_count; ++channel) {
@@ -78,27 +78,47 @@ void copy_samples(const From* from, To* to, std::uint32_t frames) {
   for (std::uint32_t i = 0; i < frames; ++i) to[i] = static_cast<To>(from[i]);
 }
 
-template <class From>
-void copy_into(const From* from, const Channel& to, std::uint32_t frames) {
-  if (to.samples32 != nullptr && static_cast<const void*>(to.samples32) != from) {
-    copy_samples(from, to.samples32, frames);
-  } else if (to.samples64 != nullptr && static_cast<const void*>(to.samples64) != from) {
-    copy_samples(from, to.samples64, frames);
-  }
-}
-
-void copy_to_other_channels(std::span<const AudioOutput> outputs, const Channel& first,
-                            std::uint32_t frames) {
+template <class Sample>
+void copy_to_other_channels(const Sample* first, std::span<const AudioOutput> outputs, std::uint32_t frames) {
   for (const AudioOutput& port : outputs) {
     for (std::uint32_t channel = 0; channel < port.channel_count; ++channel) {
       const Channel to = channel_of(port, channel);
-      if (first.samples32 != nullptr) {
-        copy_into(first.samples32, to, frames);
-      } else {
-        copy_into(first.samples64, to, frames);
+      if (to.samples32 != nullptr && static_cast<const void*>(to.samples32) != first) {
+        copy_samples(first, to.samples32, frames);
+      } else if (to.samples64 != nullptr && static_cast<const void*>(to.samples64) != first) {
+        copy_samples(first, to.samples64, frames);
       }
     }
   }
+}
+
+// What one block's rendering reads and steps.
+struct BlockRun {
+  PlaybackEngine& engine;
+  EventBatch& batch;
+  const BlockSettings& settings;
+  NoteDialect dialect;
+  EventSink& out;
+  std::uint32_t frames;
+};
+
+// The block in the sample format of its first channel, chosen once by the caller; `first` is null
+// when the host gave no channel at all, and the notes still go out.
+template <class Sample>
+void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run) {
+  if (run.engine.idle(run.settings.midi_output)) {
+    // Stopped: silence, without stepping the engine sample by sample.
+    if (first != nullptr) std::fill_n(first, run.frames, Sample{0});
+  } else {
+    for (std::uint32_t i = 0; i < run.frames; ++i) {
+      const float sample = run.engine.audio_step(run.settings.tempo, run.settings.midi_output, run.batch);
+      push_batch(run.out, i, run.batch, run.dialect);
+      // The internal voices are muted while the notes go out as MIDI.
+      const float heard = run.settings.midi_output ? 0.0f : sample;
+      if (first != nullptr) first[i] = static_cast<Sample>(heard);
+    }
+  }
+  if (first != nullptr) copy_to_other_channels(first, outputs, run.frames);
 }
 
 }  // namespace
@@ -115,27 +135,14 @@ void PluginInstance::process(const ProcessBlock& process, EventSink& out) noexce
   if (host_was_playing_ && !host_playing) host_stop(link, engine);
   host_was_playing_ = host_playing;
 
-  const BlockSettings block = block_settings(link, process.transport.tempo);
-
+  const BlockSettings settings = block_settings(link, process.transport.tempo);
+  const BlockRun run{engine, batch_, settings, note_dialect_, out, process.frames};
   const Channel first = first_channel(process.outputs);
-  if (engine.idle(block.midi_output)) {
-    // Stopped: silence, without stepping the engine sample by sample.
-    if (first.samples32 != nullptr) std::fill_n(first.samples32, process.frames, 0.0f);
-    if (first.samples64 != nullptr) std::fill_n(first.samples64, process.frames, 0.0);
+  if (first.samples64 != nullptr) {
+    render(first.samples64, process.outputs, run);
   } else {
-    for (std::uint32_t i = 0; i < process.frames; ++i) {
-      const float sample = engine.audio_step(block.tempo, block.midi_output, batch_);
-      push_batch(out, i, batch_, note_dialect_);
-      // The internal voices are muted while the notes go out as MIDI.
-      const float heard = block.midi_output ? 0.0f : sample;
-      if (first.samples32 != nullptr) {
-        first.samples32[i] = heard;
-      } else if (first.samples64 != nullptr) {
-        first.samples64[i] = heard;
-      }
-    }
+    render(first.samples32, process.outputs, run);  // also when there is no channel at all
   }
-  copy_to_other_channels(process.outputs, first, process.frames);
 
   // After the block's notes, at its last frame so the queue stays in time order: hosts that turn
   // the output into MIDI for the next plug-in may stop at the first event that is no MIDI
