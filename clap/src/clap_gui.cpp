@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "clap_plugin.hpp"
+#include "entry_guard.hpp"
 
 namespace sorto {
 namespace {
@@ -25,98 +26,103 @@ bool is_api_supported(const char* api, bool is_floating) {
   return api != nullptr && !is_floating && std::string_view(api) == WINDOW_API;
 }
 
-EditorWindow& window_of(const clap::Plugin* plugin) {
-  return *ClapPlugin::from(plugin).instance().editor_window();
+EditorWindow& window_of(ClapPlugin& self) { return *self.instance().editor_window(); }
+
+bool gui_is_api_supported(const clap::Plugin* plugin, const char* api, bool is_floating) {
+  return guarded(plugin, Entry::GuiIsApiSupported, false,
+                 [&](ClapPlugin&) { return is_api_supported(api, is_floating); });
 }
 
-// No exception ever crosses into the host: a failing call reports false.
-template <class Call>
-bool guarded(Call&& call) {
-  try {
-    return call();
-  } catch (...) {
-    return false;
-  }
-}
-
-bool gui_is_api_supported(const clap::Plugin*, const char* api, bool is_floating) {
-  return is_api_supported(api, is_floating);
-}
-
-bool gui_get_preferred_api(const clap::Plugin*, const char** api, bool* is_floating) {
-  if (api == nullptr || is_floating == nullptr) return false;
-  *api = WINDOW_API;
-  *is_floating = false;
-  return true;
+bool gui_get_preferred_api(const clap::Plugin* plugin, const char** api, bool* is_floating) {
+  return guarded(plugin, Entry::GuiGetPreferredApi, false, [&](ClapPlugin&) {
+    if (api == nullptr || is_floating == nullptr) return false;
+    *api = WINDOW_API;
+    *is_floating = false;
+    return true;
+  });
 }
 
 bool gui_create(const clap::Plugin* plugin, const char* api, bool is_floating) {
-  if (!is_api_supported(api, is_floating)) return false;
-  ClapPlugin& self = ClapPlugin::from(plugin);
-  const bool was_created = window_of(plugin).is_created();
-  const bool created = guarded([&] { return self.gui_create(); });
-  if (!created && !was_created) self.gui_destroy();  // whatever a failed create left half made
-  return created;
+  return guarded(plugin, Entry::GuiCreate, false, [&](ClapPlugin& self) {
+    if (!is_api_supported(api, is_floating)) return false;
+    try {
+      return self.gui_create();
+    } catch (...) {
+      self.gui_destroy();  // whatever the failed create left half made
+      throw;
+    }
+  });
 }
 
-void gui_destroy(const clap::Plugin* plugin) { ClapPlugin::from(plugin).gui_destroy(); }
+void gui_destroy(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::GuiDestroy, [](ClapPlugin& self) { self.gui_destroy(); });
+}
 
 bool gui_set_scale(const clap::Plugin* plugin, double scale) {
-  return guarded([&] { return window_of(plugin).set_scale(scale); });
+  return guarded(plugin, Entry::GuiSetScale, false,
+                 [scale](ClapPlugin& self) { return window_of(self).set_scale(scale); });
 }
 
 bool gui_get_size(const clap::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-  if (width == nullptr || height == nullptr) return false;
-  return window_of(plugin).get_size(*width, *height);
+  return guarded(plugin, Entry::GuiGetSize, false, [&](ClapPlugin& self) {
+    return width != nullptr && height != nullptr && window_of(self).get_size(*width, *height);
+  });
 }
 
-bool gui_can_resize(const clap::Plugin*) { return true; }
+bool gui_can_resize(const clap::Plugin* plugin) {
+  return guarded(plugin, Entry::GuiCanResize, false, [](ClapPlugin&) { return true; });
+}
 
-bool gui_get_resize_hints(const clap::Plugin*, clap::GuiResizeHints* hints) {
-  if (hints == nullptr) return false;
-  *hints = clap::GuiResizeHints{true, true, false, 0, 0};
-  return true;
+bool gui_get_resize_hints(const clap::Plugin* plugin, clap::GuiResizeHints* hints) {
+  return guarded(plugin, Entry::GuiGetResizeHints, false, [hints](ClapPlugin&) {
+    if (hints == nullptr) return false;
+    *hints = clap::GuiResizeHints{true, true, false, 0, 0};
+    return true;
+  });
 }
 
 bool gui_adjust_size(const clap::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-  if (width == nullptr || height == nullptr) return false;
-  return window_of(plugin).adjust_size(*width, *height);
+  return guarded(plugin, Entry::GuiAdjustSize, false, [&](ClapPlugin& self) {
+    return width != nullptr && height != nullptr && window_of(self).adjust_size(*width, *height);
+  });
 }
 
 bool gui_set_size(const clap::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
-  return guarded([&] { return window_of(plugin).set_size(width, height); });
+  return guarded(plugin, Entry::GuiSetSize, false,
+                 [&](ClapPlugin& self) { return window_of(self).set_size(width, height); });
 }
 
 bool gui_set_parent(const clap::Plugin* plugin, const clap::Window* window) {
-  if (window == nullptr || window->api == nullptr || std::string_view(window->api) != WINDOW_API)
-    return false;
-  return guarded([&] { return window_of(plugin).set_parent(native_parent(*window)); });
+  return guarded(plugin, Entry::GuiSetParent, false, [window](ClapPlugin& self) {
+    if (window == nullptr || window->api == nullptr || std::string_view(window->api) != WINDOW_API)
+      return false;
+    return window_of(self).set_parent(native_parent(*window));
+  });
 }
 
 // Embedded windows only: there is no floating window to be transient or to carry a title.
-bool gui_set_transient(const clap::Plugin*, const clap::Window*) { return false; }
-void gui_suggest_title(const clap::Plugin*, const char*) {}
+bool gui_set_transient(const clap::Plugin* plugin, const clap::Window*) {
+  return guarded(plugin, Entry::GuiSetTransient, false, [](ClapPlugin&) { return false; });
+}
+
+void gui_suggest_title(const clap::Plugin* plugin, const char*) {
+  guarded(plugin, Entry::GuiSuggestTitle, [](ClapPlugin&) {});
+}
 
 bool gui_show(const clap::Plugin* plugin) {
-  return guarded([&] { return window_of(plugin).show(); });
+  return guarded(plugin, Entry::GuiShow, false, [](ClapPlugin& self) { return window_of(self).show(); });
 }
 
 bool gui_hide(const clap::Plugin* plugin) {
-  return guarded([&] { return window_of(plugin).hide(); });
+  return guarded(plugin, Entry::GuiHide, false, [](ClapPlugin& self) { return window_of(self).hide(); });
 }
 
 void timer_on_timer(const clap::Plugin* plugin, clap::Id timer_id) {
-  guarded([&] {
-    ClapPlugin::from(plugin).on_timer(timer_id);
-    return true;
-  });
+  guarded(plugin, Entry::TimerOnTimer, [timer_id](ClapPlugin& self) { self.on_timer(timer_id); });
 }
 
 void fd_on_fd(const clap::Plugin* plugin, int fd, std::uint32_t) {
-  guarded([&] {
-    ClapPlugin::from(plugin).on_fd(fd);
-    return true;
-  });
+  guarded(plugin, Entry::PosixFdOnFd, [fd](ClapPlugin& self) { self.on_fd(fd); });
 }
 
 constexpr clap::PluginGui GUI = {
@@ -131,7 +137,6 @@ constexpr clap::PluginPosixFdSupport POSIX_FD_SUPPORT = {fd_on_fd};
 
 bool ClapPlugin::gui_create() {
   EditorWindow& window = *instance_.editor_window();
-  if (window.is_created()) return false;
   // Nothing would ever drive the window.
   if (EditorWindow::NEEDS_HOST_TIMER && host_.timer_support == nullptr) return false;
   if (!window.create()) return false;

@@ -1,7 +1,6 @@
 #include "clap_plugin.hpp"
 
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include "clap_binding.hpp"
@@ -62,6 +61,7 @@ bool ClapPlugin::init() {
   host_.note_ports = host_extension<clap::HostNotePorts>(host, clap::EXT_NOTE_PORTS);
   if (host_.note_ports != nullptr && host_.note_ports->supported_dialects == nullptr)
     host_.note_ports = nullptr;
+  lifecycle_.store(Lifecycle::Initialized, std::memory_order_release);
   return true;
 }
 
@@ -74,36 +74,32 @@ NoteDialect choose_note_dialect(const HostInterfaces& host) {
 }
 
 bool ClapPlugin::activate(double sample_rate) {
-  expect_main_thread("activate");
   // Asked on the main thread the query needs, never while processing.
   if (!instance_.activate(sample_rate, choose_note_dialect(host_))) return false;
-  active_.store(true, std::memory_order_release);
+  lifecycle_.store(Lifecycle::Active, std::memory_order_release);
   return true;
 }
 
 void ClapPlugin::deactivate() {
-  expect_main_thread("deactivate");
-  active_.store(false, std::memory_order_release);
+  lifecycle_.store(Lifecycle::Initialized, std::memory_order_release);
   instance_.deactivate();
 }
 
+void ClapPlugin::start_processing() { lifecycle_.store(Lifecycle::Processing, std::memory_order_release); }
+void ClapPlugin::stop_processing() { lifecycle_.store(Lifecycle::Active, std::memory_order_release); }
+
 // Stops like a host transport stop and forgets the transport, so the next block starts afresh.
-void ClapPlugin::reset() noexcept {
-  expect_audio_thread("clap_plugin reset called outside the audio thread or while inactive");
-  instance_.reset();
-}
+void ClapPlugin::reset() noexcept { instance_.reset(); }
 
 void ClapPlugin::on_main_thread() {
   if (dirty_requested_.exchange(false) && host_.state != nullptr) host_.state->mark_dirty(host_.host);
 }
 
 bool ClapPlugin::save_state(const clap::OStream& stream) {
-  expect_main_thread("state.save");
   return instance_.save_state([&stream](std::string_view text) { return write_stream(stream, text); });
 }
 
 bool ClapPlugin::load_state(const clap::IStream& stream) {
-  expect_main_thread("state.load");
   const std::optional<std::string> text = read_stream(stream, MAX_STATE_BYTES);
   return text && instance_.load_state(*text);
 }
@@ -152,28 +148,6 @@ void ClapPlugin::debug_log([[maybe_unused]] const char* message) {
   } else {
     std::fprintf(stderr, "Sorto: %s\n", message);
   }
-#endif
-}
-
-// Debug builds tell the host when it calls a main-thread function from elsewhere.
-void ClapPlugin::expect_main_thread([[maybe_unused]] const char* call) const {
-#ifndef NDEBUG
-  if (host_.log == nullptr || host_.thread_check == nullptr) return;
-  if (!host_.thread_check->is_main_thread(host_.host)) {
-    const std::string message = std::string("clap_plugin ") + call + " called outside the main thread";
-    host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, message.c_str());
-  }
-#endif
-}
-
-// The same for the audio-thread calls, which must also come while active. `misuse` is a whole
-// sentence, so nothing is built on the audio thread.
-void ClapPlugin::expect_audio_thread([[maybe_unused]] const char* misuse) const noexcept {
-#ifndef NDEBUG
-  if (host_.log == nullptr) return;
-  const bool active = active_.load(std::memory_order_acquire);
-  const bool audio_thread = host_.thread_check == nullptr || host_.thread_check->is_audio_thread(host_.host);
-  if (!active || !audio_thread) host_.log->log(host_.host, clap::LOG_HOST_MISBEHAVING, misuse);
 #endif
 }
 

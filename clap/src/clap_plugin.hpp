@@ -4,8 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <thread>
 
+#include "entry_point.hpp"
 #include "sorto/clap/abi.hpp"
 #include "sorto/plugin/instance.hpp"
 
@@ -23,6 +25,9 @@ struct HostInterfaces {
   const clap::HostGui* gui = nullptr;
   const clap::HostNotePorts* note_ports = nullptr;
 };
+
+// Where the plug-in is in the life CLAP gives it; each entry point may come in some of these.
+enum class Lifecycle : std::uint8_t { Created, Initialized, Active, Processing };
 
 // MIDI only when the host's note-ports extension says it takes MIDI but not CLAP note events.
 NoteDialect choose_note_dialect(const HostInterfaces& host);
@@ -46,11 +51,17 @@ class ClapPlugin final : public InstanceHost {
   }
 
   PluginInstance& instance() { return instance_; }
-  const HostInterfaces& host() const { return host_; }
+
+  // The guard of every entry point (entry_guard.hpp): whether `entry` may run now, with a log
+  // line for the host when not, and the report of an exception it stopped.
+  bool admits(Entry entry) noexcept;
+  void report_exception(Entry entry) noexcept;
 
   bool init();
   bool activate(double sample_rate);
   void deactivate();
+  void start_processing();
+  void stop_processing();
   void reset() noexcept;
   std::int32_t process(const clap::Process& process) noexcept;
   void on_main_thread();
@@ -76,9 +87,11 @@ class ClapPlugin final : public InstanceHost {
   static constexpr std::size_t MAX_OUTPUT_PORTS = 8;
   static constexpr std::size_t MAX_INPUT_EVENTS = 1024;
 
+  enum class Fault : std::uint8_t { WrongThread, WrongState, Threw };
+
+  // Logs `format` with the entry's name and `detail`, once for each entry and fault.
+  void report(Entry entry, Fault fault, const char* format, const char* detail) noexcept;
   bool on_host_main_thread() const;
-  void expect_main_thread(const char* call) const;
-  void expect_audio_thread(const char* misuse) const noexcept;
   // Unregisters the editor window's timer and file descriptor from the host.
   void release_window_drivers();
   std::span<const InputEvent> read_input_events(const clap::InputEvents* in) noexcept;
@@ -87,8 +100,9 @@ class ClapPlugin final : public InstanceHost {
   HostInterfaces host_;
   std::thread::id main_thread_;
 
-  // Between activate and deactivate; checked by the audio-thread calls in debug builds.
-  std::atomic<bool> active_{false};
+  std::atomic<Lifecycle> lifecycle_{Lifecycle::Created};
+  // A bit per Fault: what was logged already.
+  std::array<std::atomic<std::uint8_t>, ENTRY_COUNT> reported_{};
   std::atomic<bool> dirty_requested_{false};
 
   // Audio thread only.

@@ -131,7 +131,6 @@ std::span<const InputEvent> ClapPlugin::read_input_events(const clap::InputEvent
 }
 
 std::int32_t ClapPlugin::process(const clap::Process& process) noexcept {
-  expect_audio_thread("clap_plugin process called outside the audio thread or while inactive");
   std::size_t ports = 0;
   if (process.audio_outputs != nullptr) {
     for (std::uint32_t port = 0; port < process.audio_outputs_count && ports < outputs_.size(); ++port) {

@@ -165,24 +165,6 @@ TEST_F(PluginTest, EveryOutputChannelGetsTheSignalInItsFormat) {
   EXPECT_GT(loudest, 0.01f);
 }
 
-// Debug builds tell the host when an audio-thread call comes from elsewhere or while inactive.
-TEST_F(PluginTest, AudioThreadCallsAreCheckedInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the thread checks are part of debug builds only";
-#endif
-  const std::string misplaced_reset = "clap_plugin reset called outside the audio thread or while inactive";
-  ASSERT_TRUE(instance_->activate(RATE));
-  ASSERT_EQ(run(64), clap::PROCESS_CONTINUE);
-  Blocks::reset(clap_plugin());
-  EXPECT_TRUE(host_.log.empty());
-
-  clap_plugin()->reset(clap_plugin());
-  EXPECT_EQ(host_.log, std::vector<std::string>{misplaced_reset});
-  instance_->deactivate();
-  Blocks::reset(clap_plugin());
-  EXPECT_EQ(host_.log, (std::vector<std::string>{misplaced_reset, misplaced_reset}));
-}
-
 TEST_F(PluginTest, MidiAuditionSendsNoteEventsAndControllerChangesInSilence) {
   ASSERT_TRUE(instance_->activate(RATE));
   edit([](Current& session) { sweep_controller_74(session.performance.voices[0]); });
