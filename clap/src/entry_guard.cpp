@@ -79,7 +79,7 @@ constexpr std::array<EntryRule, ENTRY_COUNT> RULES = {{
 
 const EntryRule& rule_of(Entry entry) { return RULES[static_cast<std::size_t>(entry)]; }
 
-const char* thread_name(CallThread thread) {
+[[maybe_unused]] const char* thread_name(CallThread thread) {
   switch (thread) {
     case CallThread::Main:
       return "the main thread";

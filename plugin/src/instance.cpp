@@ -123,18 +123,20 @@ void PluginInstance::keep_session_text(const std::string& text, std::uint64_t re
 bool PluginInstance::save_state(const std::function<bool(std::string_view)>& write) {
   const EditorWindowState size = parameters_->editor_window();
   if (!write(save_state_document())) return false;
-#ifdef SORTO_WITH_EDITOR
-  editor_window_->project_holds_size(size);
-#endif
+  project_holds_size(size);
   return true;
 }
 
 bool PluginInstance::load_state(std::string_view text) {
   if (!load_state_document(text)) return false;
-#ifdef SORTO_WITH_EDITOR
-  editor_window_->project_holds_size(parameters_->editor_window());
-#endif
+  project_holds_size(parameters_->editor_window());
   return true;
+}
+
+void PluginInstance::project_holds_size([[maybe_unused]] EditorWindowState size) {
+#ifdef SORTO_WITH_EDITOR
+  editor_window_->project_holds_size(size);
+#endif
 }
 
 }  // namespace sorto

@@ -81,6 +81,8 @@ class PluginInstance final : public EditorWindowHost {
   void restore_session(const std::string& text);
   void keep_session_text(const std::string& text, std::uint64_t revision);
   std::string session_document();
+  // The host's project holds `size` now: the editor window need not mark it again.
+  void project_holds_size(EditorWindowState size);
   // The pending announcement as one gesture, its three events at `time`.
   void push_announcement(EventSink& out, std::uint32_t time) noexcept;
 
