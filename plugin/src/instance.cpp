@@ -44,6 +44,7 @@ bool PluginInstance::activate(double sample_rate, NoteDialect dialect) {
   return true;
 }
 
+// Nothing to release: the engine is prepared again at the next activation.
 void PluginInstance::deactivate() {}
 
 std::optional<double> PluginInstance::parameter_value(std::uint32_t id) const {
