@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sorto/plugin/entry.hpp"
+#include "clap_plugin.hpp"
+#include "sorto/clap/entry.hpp"
 #include "sorto/render.hpp"
 #include "sorto/session_json.hpp"
-#include "sorto_plugin.hpp"
 
 namespace sorto::bench {
 namespace {
@@ -35,7 +35,7 @@ struct PluginFixture {
   }
   ~PluginFixture() { plugin->destroy(plugin); }
 
-  SortoPlugin& sorto() const { return SortoPlugin::from(plugin); }
+  PluginInstance& sorto() const { return ClapPlugin::from(plugin).instance(); }
 
   clap::Host host{clap::VERSION, nullptr,    "bench",    "",        "", "",
                   no_extension,  no_request, no_request, no_request};

@@ -222,9 +222,9 @@ def main():
 
     linux = Tool([str(options.linux / "cli" / "sorto")])
     windows = Tool([str(WINE_RUN), str(options.windows / "cli" / "sorto.exe")], under_wine=True)
-    linux_probe = Tool([str(options.linux / "plugin" / "sorto_state_probe"), str(options.linux / "plugin" / "Sorto.clap")])
-    windows_probe = Tool([str(WINE_RUN), str(options.windows / "plugin" / "sorto_state_probe.exe"),
-                          str(options.windows / "plugin" / "Sorto.clap")], under_wine=True)
+    linux_probe = Tool([str(options.linux / "clap" / "sorto_state_probe"), str(options.linux / "clap" / "Sorto.clap")])
+    windows_probe = Tool([str(WINE_RUN), str(options.windows / "clap" / "sorto_state_probe.exe"),
+                          str(options.windows / "clap" / "Sorto.clap")], under_wine=True)
     work = options.keep or pathlib.Path(tempfile.mkdtemp(prefix="sorto-compare-"))
     work.mkdir(parents=True, exist_ok=True)
     result = Comparison()
@@ -313,8 +313,8 @@ def main():
 
     # The editor, painted by each platform's module in a real window of its own.
     screenshots = {
-        "linux": [str(options.linux / "plugin" / "sorto_editor_window_tests")],
-        "windows": [str(WINE_WINDOW_RUN), str(options.windows / "plugin" / "sorto_win32_editor_window_tests.exe")],
+        "linux": [str(options.linux / "clap" / "sorto_editor_window_tests")],
+        "windows": [str(WINE_WINDOW_RUN), str(options.windows / "clap" / "sorto_win32_editor_window_tests.exe")],
     }
     for name, command in screenshots.items():
         folder = work / f"editor-{name}"

@@ -23,7 +23,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/build/qtractor-try
 display=:${SORTO_TRY_DISPLAY:-57}
 export JACK_DEFAULT_SERVER=sorto-try
-module=$root/build/debug/plugin/Sorto.clap
+module=$root/build/debug/clap/Sorto.clap
 
 started() { echo "$1" >>"$work/pids"; }
 

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "identity.hpp"
 #include "sorto/json_scan.hpp"
 #include "sorto/json_writer.hpp"
+#include "sorto/plugin/identity.hpp"
 
 namespace sorto {
 namespace {

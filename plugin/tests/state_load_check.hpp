@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "sorto/plugin/instance.hpp"
 #include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
-#include "sorto_plugin.hpp"
 
 namespace sorto::testing {
 
@@ -17,7 +17,8 @@ namespace sorto::testing {
 // loads in another new instance to the same session and the very same save. The session field
 // is saved as it came unless it was read as a current document or could not be read.
 inline std::string check_state_load(std::string_view text) {
-  SortoPlugin plugin(nullptr);
+  InstanceHost no_host;
+  PluginInstance plugin(no_host);
   const std::string fresh = plugin.save_state_document();
   const bool loaded = plugin.load_state_document(text);
   const std::string saved = plugin.save_state_document();
@@ -38,7 +39,7 @@ inline std::string check_state_load(std::string_view text) {
     if (decoded && decoded->migrated) return "a migrated session was saved in place of its text";
   }
 
-  SortoPlugin reopened(nullptr);
+  PluginInstance reopened(no_host);
   if (!reopened.load_state_document(saved)) return "the saved state does not load";
   if (reopened.save_state_document() != saved) return "the saved state saves differently once loaded";
   if (!(reopened.link()->store.snapshot().session == session)) return "the saved state loads another session";

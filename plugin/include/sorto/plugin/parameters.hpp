@@ -6,17 +6,13 @@
 #include <string_view>
 
 #include "sorto/app/editor_size.hpp"
-#include "sorto/plugin/clap_abi.hpp"
 
 namespace sorto {
 
 inline constexpr std::string_view SESSION_REVISION_KEY = "session-revision";
 inline constexpr const char* SESSION_REVISION_NAME = "Session revision";
-inline constexpr clap::Id SESSION_REVISION_ID = 0;
+inline constexpr std::uint32_t SESSION_REVISION_ID = 0;
 inline constexpr std::uint32_t SESSION_REVISION_MAX = 1000000;
-// Hidden and read-only for the host, never automated: it only tells the host the project changed.
-inline constexpr std::uint32_t SESSION_REVISION_FLAGS =
-    clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
 
 // A resize counts as over, and the host's project as changed, once the size stayed put this long.
 inline constexpr std::uint32_t EDITOR_RESIZE_SETTLE_MS = 400;

@@ -1,10 +1,11 @@
-#include "sorto/plugin/entry.hpp"
+#include "sorto/clap/entry.hpp"
 
 #include <cstring>
 #include <new>
 
-#include "identity.hpp"
-#include "sorto_plugin.hpp"
+#include "clap_plugin.hpp"
+#include "descriptor.hpp"
+#include "sorto/plugin/identity.hpp"
 
 namespace sorto {
 namespace {
@@ -22,7 +23,7 @@ const clap::Plugin* factory_create(const clap::PluginFactory*, const clap::Host*
   if (host == nullptr || plugin_id == nullptr || std::strcmp(plugin_id, PLUGIN_ID) != 0) return nullptr;
   if (!clap::version_is_compatible(host->clap_version)) return nullptr;
   try {
-    return (new SortoPlugin(host))->clap_plugin();
+    return (new ClapPlugin(host))->clap_plugin();
   } catch (...) {
     return nullptr;
   }

@@ -11,7 +11,7 @@
 
 #include "image_probes.hpp"
 #include "module_loader.hpp"
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 #include "test_host.hpp"
 #include "x11_test_window.hpp"
 

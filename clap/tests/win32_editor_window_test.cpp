@@ -19,7 +19,7 @@
 #include "audio_thread.hpp"
 #include "image_probes.hpp"
 #include "module_loader.hpp"
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 #include "sorto/testing/png_writer.hpp"
 #include "sorto/testing/support.hpp"
 #include "test_host.hpp"

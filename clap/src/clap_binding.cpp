@@ -7,12 +7,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "clap_plugin.hpp"
+#include "descriptor.hpp"
+#include "entry_guard.hpp"
 #ifdef SORTO_WITH_EDITOR
-#include "gui.hpp"
+#include "clap_gui.hpp"
 #endif
-#include "identity.hpp"
 #include "sorto/plugin/parameters.hpp"
-#include "sorto_plugin.hpp"
 
 namespace sorto {
 namespace {
@@ -24,7 +25,9 @@ constexpr clap::Id NOTE_OUTPUT_ID = 0;
 // look ports up by id alone.
 constexpr clap::Id NOTE_INPUT_ID = 1;
 
-SortoPlugin& self(const clap::Plugin* plugin) { return SortoPlugin::from(plugin); }
+// Hidden and read-only for the host, never automated: it only tells the host the project changed.
+constexpr std::uint32_t SESSION_REVISION_FLAGS =
+    clap::PARAM_IS_STEPPED | clap::PARAM_IS_HIDDEN | clap::PARAM_IS_READONLY;
 
 template <std::size_t N>
 void copy_text(char (&target)[N], const char* text) {
@@ -32,39 +35,53 @@ void copy_text(char (&target)[N], const char* text) {
 }
 
 bool plugin_init(const clap::Plugin* plugin) {
-  try {
-    return self(plugin).init();
-  } catch (...) {
-    return false;
-  }
+  return guarded(plugin, Entry::Init, false, [](ClapPlugin& self) { return self.init(); });
 }
 
-void plugin_destroy(const clap::Plugin* plugin) { delete &self(plugin); }
+void plugin_destroy(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::Destroy, [](ClapPlugin& self) { delete &self; });
+}
 
 bool plugin_activate(const clap::Plugin* plugin, double sample_rate, std::uint32_t, std::uint32_t) {
-  try {
-    return self(plugin).activate(sample_rate);
-  } catch (...) {
-    return false;
-  }
+  return guarded(plugin, Entry::Activate, false,
+                 [&](ClapPlugin& self) { return self.activate(sample_rate); });
 }
 
-void plugin_deactivate(const clap::Plugin* plugin) { self(plugin).deactivate(); }
-bool plugin_start_processing(const clap::Plugin*) { return true; }
-void plugin_stop_processing(const clap::Plugin*) {}
-void plugin_reset(const clap::Plugin* plugin) { self(plugin).reset(); }
+void plugin_deactivate(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::Deactivate, [](ClapPlugin& self) { self.deactivate(); });
+}
+
+bool plugin_start_processing(const clap::Plugin* plugin) {
+  return guarded(plugin, Entry::StartProcessing, false, [](ClapPlugin& self) {
+    self.start_processing();
+    return true;
+  });
+}
+
+void plugin_stop_processing(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::StopProcessing, [](ClapPlugin& self) { self.stop_processing(); });
+}
+
+void plugin_reset(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::Reset, [](ClapPlugin& self) { self.reset(); });
+}
 
 std::int32_t plugin_process(const clap::Plugin* plugin, const clap::Process* process) {
-  if (process == nullptr) return clap::PROCESS_ERROR;
-  return self(plugin).process(*process);
+  return guarded(plugin, Entry::Process, clap::PROCESS_ERROR, [process](ClapPlugin& self) {
+    return process != nullptr ? self.process(*process) : clap::PROCESS_ERROR;
+  });
 }
 
-void plugin_on_main_thread(const clap::Plugin* plugin) { self(plugin).on_main_thread(); }
+void plugin_on_main_thread(const clap::Plugin* plugin) {
+  guarded(plugin, Entry::OnMainThread, [](ClapPlugin& self) { self.on_main_thread(); });
+}
 
 // Audio: one stereo main output, nothing in.
-std::uint32_t audio_ports_count(const clap::Plugin*, bool is_input) { return is_input ? 0 : 1; }
+std::uint32_t audio_ports_count(const clap::Plugin* plugin, bool is_input) {
+  return guarded(plugin, Entry::AudioPortsCount, 0u, [is_input](ClapPlugin&) { return is_input ? 0u : 1u; });
+}
 
-bool audio_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, clap::AudioPortInfo* info) {
+bool audio_port_info(std::uint32_t index, bool is_input, clap::AudioPortInfo* info) {
   if (is_input || index != 0 || info == nullptr) return false;
   *info = clap::AudioPortInfo{};
   info->id = MAIN_OUTPUT_ID;
@@ -76,11 +93,19 @@ bool audio_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, cl
   return true;
 }
 
+bool audio_ports_get(const clap::Plugin* plugin, std::uint32_t index, bool is_input,
+                     clap::AudioPortInfo* info) {
+  return guarded(plugin, Entry::AudioPortsGet, false,
+                 [&](ClapPlugin&) { return audio_port_info(index, is_input, info); });
+}
+
 constexpr clap::PluginAudioPorts AUDIO_PORTS = {audio_ports_count, audio_ports_get};
 
-std::uint32_t audio_ports_config_count(const clap::Plugin*) { return 1; }
+std::uint32_t audio_ports_config_count(const clap::Plugin* plugin) {
+  return guarded(plugin, Entry::AudioPortsConfigCount, 0u, [](ClapPlugin&) { return 1u; });
+}
 
-bool audio_ports_config_get(const clap::Plugin*, std::uint32_t index, clap::AudioPortsConfig* config) {
+bool audio_ports_config_info(std::uint32_t index, clap::AudioPortsConfig* config) {
   if (index != 0 || config == nullptr) return false;
   *config = clap::AudioPortsConfig{};
   config->id = STEREO_CONFIG_ID;
@@ -97,8 +122,14 @@ bool audio_ports_config_get(const clap::Plugin*, std::uint32_t index, clap::Audi
   return true;
 }
 
-bool audio_ports_config_select(const clap::Plugin*, clap::Id config_id) {
-  return config_id == STEREO_CONFIG_ID;
+bool audio_ports_config_get(const clap::Plugin* plugin, std::uint32_t index, clap::AudioPortsConfig* config) {
+  return guarded(plugin, Entry::AudioPortsConfigGet, false,
+                 [&](ClapPlugin&) { return audio_ports_config_info(index, config); });
+}
+
+bool audio_ports_config_select(const clap::Plugin* plugin, clap::Id config_id) {
+  return guarded(plugin, Entry::AudioPortsConfigSelect, false,
+                 [config_id](ClapPlugin&) { return config_id == STEREO_CONFIG_ID; });
 }
 
 constexpr clap::PluginAudioPortsConfig AUDIO_PORTS_CONFIG = {audio_ports_config_count, audio_ports_config_get,
@@ -107,9 +138,11 @@ constexpr clap::PluginAudioPortsConfig AUDIO_PORTS_CONFIG = {audio_ports_config_
 // Notes: one port each way, speaking both dialects and preferring note events. Nothing that
 // arrives on the input is used yet; it is declared because some hosts set up their MIDI path
 // for a plug-in's note output only when the plug-in takes notes in.
-std::uint32_t note_ports_count(const clap::Plugin*, bool) { return 1; }
+std::uint32_t note_ports_count(const clap::Plugin* plugin, bool) {
+  return guarded(plugin, Entry::NotePortsCount, 0u, [](ClapPlugin&) { return 1u; });
+}
 
-bool note_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, clap::NotePortInfo* info) {
+bool note_port_info(std::uint32_t index, bool is_input, clap::NotePortInfo* info) {
   if (index != 0 || info == nullptr) return false;
   *info = clap::NotePortInfo{};
   info->id = is_input ? NOTE_INPUT_ID : NOTE_OUTPUT_ID;
@@ -119,11 +152,19 @@ bool note_ports_get(const clap::Plugin*, std::uint32_t index, bool is_input, cla
   return true;
 }
 
+bool note_ports_get(const clap::Plugin* plugin, std::uint32_t index, bool is_input,
+                    clap::NotePortInfo* info) {
+  return guarded(plugin, Entry::NotePortsGet, false,
+                 [&](ClapPlugin&) { return note_port_info(index, is_input, info); });
+}
+
 constexpr clap::PluginNotePorts NOTE_PORTS = {note_ports_count, note_ports_get};
 
-std::uint32_t params_count(const clap::Plugin*) { return 1; }
+std::uint32_t params_count(const clap::Plugin* plugin) {
+  return guarded(plugin, Entry::ParamsCount, 0u, [](ClapPlugin&) { return 1u; });
+}
 
-bool params_get_info(const clap::Plugin*, std::uint32_t index, clap::ParamInfo* info) {
+bool param_info(std::uint32_t index, clap::ParamInfo* info) {
   if (index != 0 || info == nullptr) return false;
   *info = clap::ParamInfo{};
   info->id = SESSION_REVISION_ID;
@@ -137,16 +178,21 @@ bool params_get_info(const clap::Plugin*, std::uint32_t index, clap::ParamInfo* 
   return true;
 }
 
-bool params_get_value(const clap::Plugin* plugin, clap::Id id, double* value) {
-  if (value == nullptr) return false;
-  const std::optional<double> current = self(plugin).parameter_value(id);
-  if (!current) return false;
-  *value = *current;
-  return true;
+bool params_get_info(const clap::Plugin* plugin, std::uint32_t index, clap::ParamInfo* info) {
+  return guarded(plugin, Entry::ParamsGetInfo, false, [&](ClapPlugin&) { return param_info(index, info); });
 }
 
-bool params_value_to_text(const clap::Plugin*, clap::Id id, double value, char* text,
-                          std::uint32_t capacity) {
+bool params_get_value(const clap::Plugin* plugin, clap::Id id, double* value) {
+  return guarded(plugin, Entry::ParamsGetValue, false, [&](ClapPlugin& self) {
+    if (value == nullptr) return false;
+    const std::optional<double> current = self.instance().parameter_value(id);
+    if (!current) return false;
+    *value = *current;
+    return true;
+  });
+}
+
+bool value_text(clap::Id id, double value, char* text, std::uint32_t capacity) {
   if (id != SESSION_REVISION_ID || text == nullptr || capacity == 0 || !std::isfinite(value)) return false;
   const double clamped =
       std::fmin(std::fmax(std::round(value), 0.0), static_cast<double>(SESSION_REVISION_MAX));
@@ -154,7 +200,13 @@ bool params_value_to_text(const clap::Plugin*, clap::Id id, double value, char* 
   return written > 0 && static_cast<std::uint32_t>(written) < capacity;
 }
 
-bool params_text_to_value(const clap::Plugin*, clap::Id id, const char* text, double* value) {
+bool params_value_to_text(const clap::Plugin* plugin, clap::Id id, double value, char* text,
+                          std::uint32_t capacity) {
+  return guarded(plugin, Entry::ParamsValueToText, false,
+                 [&](ClapPlugin&) { return value_text(id, value, text, capacity); });
+}
+
+bool text_value(clap::Id id, const char* text, double* value) {
   if (id != SESSION_REVISION_ID || text == nullptr || value == nullptr) return false;
   const std::string_view digits(text);
   std::uint32_t number = 0;
@@ -167,34 +219,31 @@ bool params_text_to_value(const clap::Plugin*, clap::Id id, const char* text, do
 
 // The host does not set this read-only parameter, so incoming events are ignored; outgoing
 // ones carry a pending announcement.
+bool params_text_to_value(const clap::Plugin* plugin, clap::Id id, const char* text, double* value) {
+  return guarded(plugin, Entry::ParamsTextToValue, false,
+                 [&](ClapPlugin&) { return text_value(id, text, value); });
+}
+
 void params_flush(const clap::Plugin* plugin, const clap::InputEvents*, const clap::OutputEvents* out) {
-  self(plugin).flush_parameters(out);
+  guarded(plugin, Entry::ParamsFlush, [out](ClapPlugin& self) { self.flush_parameters(out); });
 }
 
 constexpr clap::PluginParams PARAMS = {params_count,         params_get_info,      params_get_value,
                                        params_value_to_text, params_text_to_value, params_flush};
 
 bool state_save(const clap::Plugin* plugin, const clap::OStream* stream) {
-  if (stream == nullptr) return false;
-  try {
-    return self(plugin).save_state(*stream);
-  } catch (...) {
-    return false;
-  }
+  return guarded(plugin, Entry::StateSave, false,
+                 [stream](ClapPlugin& self) { return stream != nullptr && self.save_state(*stream); });
 }
 
 bool state_load(const clap::Plugin* plugin, const clap::IStream* stream) {
-  if (stream == nullptr) return false;
-  try {
-    return self(plugin).load_state(*stream);
-  } catch (...) {
-    return false;
-  }
+  return guarded(plugin, Entry::StateLoad, false,
+                 [stream](ClapPlugin& self) { return stream != nullptr && self.load_state(*stream); });
 }
 
 constexpr clap::PluginState STATE = {state_save, state_load};
 
-const void* plugin_get_extension(const clap::Plugin*, const char* id) {
+const void* extension(const char* id) {
   if (id == nullptr) return nullptr;
   const std::string_view name(id);
   if (name == clap::EXT_AUDIO_PORTS) return &AUDIO_PORTS;
@@ -210,9 +259,14 @@ const void* plugin_get_extension(const clap::Plugin*, const char* id) {
   return nullptr;
 }
 
+const void* plugin_get_extension(const clap::Plugin* plugin, const char* id) {
+  return guarded(plugin, Entry::GetExtension, static_cast<const void*>(nullptr),
+                 [id](ClapPlugin&) { return extension(id); });
+}
+
 }  // namespace
 
-clap::Plugin make_plugin_record(SortoPlugin& plugin) {
+clap::Plugin make_plugin_record(ClapPlugin& plugin) {
   clap::Plugin record{};
   record.desc = &PLUGIN_DESCRIPTOR;
   record.plugin_data = &plugin;

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 namespace sorto::testing {
 
@@ -171,8 +171,10 @@ class Blocks {
 
   // Runs one process call, the audio thread flag set while it runs. Clears the queue first.
   std::int32_t run(const clap::Plugin* plugin, std::uint32_t frames, std::optional<Transport> transport);
-  // Calls reset with the audio thread flag set.
+  // Call reset, start_processing and stop_processing with the audio thread flag set.
   static void reset(const clap::Plugin* plugin);
+  static bool start_processing(const clap::Plugin* plugin);
+  static void stop_processing(const clap::Plugin* plugin);
 
   std::vector<float> left;
   std::vector<float> right;

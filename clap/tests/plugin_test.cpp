@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "sorto/plugin/entry.hpp"
+#include "clap_plugin.hpp"
+#include "sorto/clap/entry.hpp"
 #include "sorto/plugin/state_envelope.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
 #include "sorto/testing/support.hpp"
-#include "sorto_plugin.hpp"
 #include "state_load_check.hpp"
 #include "test_host.hpp"
 
@@ -72,7 +72,7 @@ class PluginTest : public ::testing::Test {
   }
 
   const clap::Plugin* clap_plugin() const { return instance_->plugin; }
-  SortoPlugin& plugin() { return SortoPlugin::from(instance_->plugin); }
+  PluginInstance& plugin() { return ClapPlugin::from(instance_->plugin).instance(); }
   SessionLink& link() { return *plugin().link(); }
 
   // Commits the session with `change` applied, as an editor frame does.
@@ -163,24 +163,6 @@ TEST_F(PluginTest, EveryOutputChannelGetsTheSignalInItsFormat) {
     }
   }
   EXPECT_GT(loudest, 0.01f);
-}
-
-// Debug builds tell the host when an audio-thread call comes from elsewhere or while inactive.
-TEST_F(PluginTest, AudioThreadCallsAreCheckedInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the thread checks are part of debug builds only";
-#endif
-  const std::string misplaced_reset = "clap_plugin reset called outside the audio thread or while inactive";
-  ASSERT_TRUE(instance_->activate(RATE));
-  ASSERT_EQ(run(64), clap::PROCESS_CONTINUE);
-  Blocks::reset(clap_plugin());
-  EXPECT_TRUE(host_.log.empty());
-
-  clap_plugin()->reset(clap_plugin());
-  EXPECT_EQ(host_.log, std::vector<std::string>{misplaced_reset});
-  instance_->deactivate();
-  Blocks::reset(clap_plugin());
-  EXPECT_EQ(host_.log, (std::vector<std::string>{misplaced_reset, misplaced_reset}));
 }
 
 TEST_F(PluginTest, MidiAuditionSendsNoteEventsAndControllerChangesInSilence) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 namespace sorto {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 namespace sorto::clap {
 namespace {

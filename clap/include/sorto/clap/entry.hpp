@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sorto/plugin/clap_abi.hpp"
+#include "sorto/clap/abi.hpp"
 
 // The one symbol the plug-in module exports; hosts find it by this exact name.
 extern "C" {

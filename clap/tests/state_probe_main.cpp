@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
     testing::Blocks blocks;
     long nonzero = 0;
     std::size_t events = 0;
-    if (instance.activate(48000) && instance.plugin->start_processing(instance.plugin)) {
+    if (instance.activate(48000) && testing::Blocks::start_processing(instance.plugin)) {
       for (int block = 0; block < 16; ++block) {
         blocks.run(instance.plugin, 512, testing::Transport{block >= 4, 128.0});
         for (std::uint32_t i = 0; i < 512; ++i)
           nonzero += (blocks.left[i] != 0.0f) + (blocks.right[i] != 0.0f);
         events += blocks.events.events.size();
       }
-      instance.plugin->stop_processing(instance.plugin);
+      testing::Blocks::stop_processing(instance.plugin);
       instance.deactivate();
       std::cout << "processed: " << nonzero << " nonzero samples, " << events << " events\n";
     } else {

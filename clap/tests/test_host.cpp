@@ -154,6 +154,15 @@ constexpr clap::HostNotePorts HOST_NOTE_PORTS = {note_ports_supported_dialects, 
 constexpr clap::HostGui HOST_GUI = {gui_resize_hints_changed, gui_request_resize, gui_request, gui_request,
                                     gui_closed};
 
+// Runs `call` as the host's audio thread, as a host runs its process calls.
+template <class Call>
+auto on_audio_thread(Call call) {
+  const std::thread::id previous = TestHost::audio_thread.exchange(std::this_thread::get_id());
+  const auto result = call();
+  TestHost::audio_thread.store(previous);
+  return result;
+}
+
 }  // namespace
 
 TestHost::TestHost()
@@ -287,16 +296,25 @@ std::int32_t Blocks::run(const clap::Plugin* plugin, std::uint32_t frames,
   process.out_events = events.output();
   steady_time += frames;
 
-  const std::thread::id previous = TestHost::audio_thread.exchange(std::this_thread::get_id());
-  const std::int32_t status = plugin->process(plugin, &process);
-  TestHost::audio_thread.store(previous);
-  return status;
+  return on_audio_thread([&] { return plugin->process(plugin, &process); });
 }
 
 void Blocks::reset(const clap::Plugin* plugin) {
-  const std::thread::id previous = TestHost::audio_thread.exchange(std::this_thread::get_id());
-  plugin->reset(plugin);
-  TestHost::audio_thread.store(previous);
+  on_audio_thread([plugin] {
+    plugin->reset(plugin);
+    return true;
+  });
+}
+
+bool Blocks::start_processing(const clap::Plugin* plugin) {
+  return on_audio_thread([plugin] { return plugin->start_processing(plugin); });
+}
+
+void Blocks::stop_processing(const clap::Plugin* plugin) {
+  on_audio_thread([plugin] {
+    plugin->stop_processing(plugin);
+    return true;
+  });
 }
 
 ReadStream::ReadStream(std::string_view bytes, std::size_t chunk, std::optional<std::size_t> fail_at)

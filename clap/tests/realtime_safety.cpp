@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "clap_plugin.hpp"
 #include "editor_driver.hpp"
 #include "realtime_counters.hpp"
-#include "sorto/plugin/entry.hpp"
+#include "sorto/clap/entry.hpp"
 #include "sorto/render.hpp"
-#include "sorto_plugin.hpp"
 #include "test_host.hpp"
 
 namespace sorto {
@@ -47,14 +47,14 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
   constexpr long PLAYING_BLOCKS = 300;
-  // However busy the machine, the editor thread gets this long to start playback.
+  // However busy the machine, the main thread, where the editor runs, gets this long to start playback.
   constexpr std::chrono::seconds LONGEST_RUN{60};
   testing::TestHost host;
   host.note_dialects = GetParam().note_dialects;
   testing::Instance instance(clap_entry, host);
   ASSERT_NE(instance.plugin, nullptr);
   const clap::Plugin* plugin = instance.plugin;
-  SortoPlugin& sorto = SortoPlugin::from(plugin);
+  PluginInstance& sorto = ClapPlugin::from(plugin).instance();
   SessionLink& link = *sorto.link();
   ASSERT_TRUE(instance.activate(48000.0));
 
@@ -105,7 +105,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
       if (link.playback.playing()) {
         ++playing_blocks;
       } else if (block >= BLOCKS) {
-        // Stopped blocks cost next to nothing: give a busy machine's editor thread time to start
+        // Stopped blocks cost next to nothing: give a busy machine's main thread time to start
         // playback again rather than spinning through the run.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }

@@ -211,7 +211,7 @@ TEST_F(ClapHost, ActivatesOnlyAtSupportedSampleRates) {
 
 TEST_F(ClapHost, ProcessesWhateverBlocksTheHostSends) {
   ASSERT_TRUE(instance_->activate(44100));
-  ASSERT_TRUE(plugin()->start_processing(plugin()));
+  ASSERT_TRUE(Blocks::start_processing(plugin()));
   struct Case {
     std::uint32_t frames;
     std::optional<Transport> transport;
@@ -249,7 +249,7 @@ TEST_F(ClapHost, ProcessesWhateverBlocksTheHostSends) {
 
   Blocks::reset(plugin());
   ASSERT_EQ(blocks_.run(plugin(), 64, std::nullopt), clap::PROCESS_CONTINUE);
-  plugin()->stop_processing(plugin());
+  Blocks::stop_processing(plugin());
   instance_->deactivate();
   ASSERT_TRUE(instance_->activate(96000));
   ASSERT_EQ(blocks_.run(plugin(), 64, Transport{true, 120.0}), clap::PROCESS_CONTINUE);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "clap_plugin.hpp"
+
+namespace sorto {
+
+// Runs `call` on the plug-in behind `plugin` when the call may come now: on its thread (checked
+// in debug builds) and in its lifecycle state. Otherwise, or when `call` throws, the host gets
+// `failure`, the call's documented refusal, and a log line, once for each entry and kind.
+template <class Result, class Call>
+Result guarded(const clap::Plugin* plugin, Entry entry, Result failure, Call&& call) noexcept {
+  if (plugin == nullptr || plugin->plugin_data == nullptr) return failure;
+  ClapPlugin& self = ClapPlugin::from(plugin);
+  if (!self.admits(entry)) return failure;
+  try {
+    return call(self);
+  } catch (...) {
+    self.report_exception(entry);
+    return failure;
+  }
+}
+
+// The same for a call that returns nothing.
+template <class Call>
+void guarded(const clap::Plugin* plugin, Entry entry, Call&& call) noexcept {
+  guarded(plugin, entry, false, [&call](ClapPlugin& self) {
+    call(self);
+    return true;
+  });
+}
+
+}  // namespace sorto
