@@ -19,7 +19,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
 fi
 
 folders=()
-for folder in core app cli midi plugin src bench fuzz test_support; do
+for folder in core midi app editor window plugin clap vst3 cli bench fuzz test_support; do
   if [ -d "$folder" ]; then folders+=("$folder"); fi
 done
 

@@ -1,5 +1,5 @@
-// The producer side runs on the editor thread, the consumer side (claim_oldest, release_claim,
-// empty) on the audio thread; neither allocates, locks or waits.
+// The producer side runs on the host's main thread (the editor), the consumer side (claim_oldest,
+// release_claim, empty) on the audio thread; neither allocates, locks or waits.
 #include "sorto/app/clip_mailbox.hpp"
 
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "editor_state.hpp"
-#include "toolkit/font_data.hpp"
 #include "frame.hpp"
+#include "toolkit/font_data.hpp"
 #include "toolkit/style.hpp"
 #include "toolkit/widget_context.hpp"
 

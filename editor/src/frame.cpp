@@ -7,12 +7,12 @@
 #include <cmath>
 #include <utility>
 
-#include "panels/panels.hpp"
 #include "logic/selection.hpp"
+#include "logic/track_apply.hpp"
+#include "panels/panels.hpp"
 #include "sorto/render.hpp"
 #include "sorto/session_changes.hpp"
 #include "sorto/text.hpp"
-#include "logic/track_apply.hpp"
 #include "toolkit/widget_context.hpp"
 
 namespace sorto::editor {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "editor_state.hpp"
-#include "sorto/editor/frame_pace.hpp"
-#include "toolkit/style.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
+#include "sorto/editor/frame_pace.hpp"
+#include "toolkit/style.hpp"
 
 namespace sorto::editor {
 

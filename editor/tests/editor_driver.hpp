@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "editor_state.hpp"
-#include "toolkit/item_log.hpp"
 #include "software_picture.hpp"
 #include "sorto/app/audio_side.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/editor/editor.hpp"
+#include "toolkit/item_log.hpp"
 
 namespace sorto::editor::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "editor_driver.hpp"
 #include "logic/locks.hpp"
 #include "panels/motif_panels.hpp"
-#include "editor_driver.hpp"
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 

@@ -2,8 +2,8 @@
 #include <imgui.h>
 
 #include "editor_driver.hpp"
-#include "toolkit/roll.hpp"
 #include "logic/timeline.hpp"
+#include "toolkit/roll.hpp"
 
 namespace sorto::editor {
 namespace {

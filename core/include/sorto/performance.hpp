@@ -148,7 +148,7 @@ Result<CompiledPerformance> compile_performance(const Phrase& timeline, const Pe
 // Checks a compiled performance and writes it into `out`, which is left untouched on failure.
 // A clip is about 60 KB: callers on small stacks (audio thread, workers) keep it in their own storage.
 Status build_clip(const CompiledPerformance& compiled, PerformanceClip& out);
-// Convenience form for callers with room on the stack (editor thread, command line, tests).
+// Convenience form for callers with room on the stack (the editor on the main thread, command line, tests).
 Result<PerformanceClip> build_clip(const CompiledPerformance& compiled);
 
 // The controller value 0..127 at `position` thousandths of the timeline.

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "panels/panels.hpp"
-#include "toolkit/setting_widgets.hpp"
 #include "sorto/session_json.hpp"
+#include "toolkit/setting_widgets.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {

@@ -12,10 +12,10 @@
 #include <string>
 #include <type_traits>
 
-#include "toolkit/item_log.hpp"
 #include "logic/note_names.hpp"
-#include "toolkit/typed_entry.hpp"
 #include "logic/typed_values.hpp"
+#include "toolkit/item_log.hpp"
+#include "toolkit/typed_entry.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {

@@ -17,8 +17,8 @@ struct ClipPackage {
   SwitchMode mode = SwitchMode::Immediate;
 };
 
-// A lock-free queue of at most two clip packages between one producer (the editor thread) and
-// one consumer (the audio thread). A push never fails: when two packages wait, the older one is
+// A lock-free queue of at most two clip packages between one producer (the editor, on the host's main thread)
+// and one consumer (the audio thread). A push never fails: when two packages wait, the older one is
 // discarded. Neither side allocates, locks or waits; the slot storage is allocated once here.
 //
 // Four slots and one atomic word. The word holds the queue (up to two slot indices, oldest

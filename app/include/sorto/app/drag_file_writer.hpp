@@ -11,7 +11,7 @@ namespace sorto {
 
 // Writes the file of a drag out of the editor on a short-lived thread of its own, so that the
 // editor's frame on the host's main thread never waits for the disk. One write at a time: a new
-// one waits for the one before (they take milliseconds). Lives on the editor's thread.
+// one waits for the one before (they take milliseconds). Lives on the host's main thread, with the editor.
 class DragFileWriter {
  public:
   DragFileWriter() = default;

@@ -85,7 +85,9 @@ class OperationRunner {
   std::unique_ptr<FileDialogs> dialogs_;
   // Where the last file chosen or typed lives; only the worker uses it, one worker at a time.
   std::string last_folder_;
-  std::mutex worker_mutex_;  // run and the destructor; the editor thread and the host's main thread
+  // run and the destructor: both belong on the host's main thread, but a careless host may destroy
+  // the plug-in from another.
+  std::mutex worker_mutex_;
   std::thread worker_;
 };
 
