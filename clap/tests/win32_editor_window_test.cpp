@@ -18,9 +18,9 @@
 
 #include "audio_thread.hpp"
 #include "image_probes.hpp"
-#include "module_loader.hpp"
 #include "png_writer.hpp"
 #include "sorto/clap/abi.hpp"
+#include "sorto/testing/module_loader.hpp"
 #include "sorto/testing/support.hpp"
 #include "test_host.hpp"
 #include "win32_drop_target.hpp"
