@@ -31,12 +31,8 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   SessionLink& link = *sorto.link();
   ASSERT_TRUE(instance.activate(48000.0, V3_SAMPLE_64));
 
-  Current session = demo_session();
-  session.tempo = 300.0;  // bar lines come often, so switches happen within the run
-  session.audition = Audition::Midi;
-  ASSERT_TRUE(link.commit(0, session).ok());
-  const auto story = render_storyboard(session);
-  ASSERT_TRUE(story.ok());
+  const std::optional<Phrase> story = realtime::commit_quick_demo(link, Audition::Midi);
+  ASSERT_TRUE(story);
 
   testing::Vst3Blocks blocks(1024);
   // Notes arriving on the event input all the while, which the plug-in takes and drops.
@@ -45,47 +41,34 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   incoming.note_on.pitch = 64;
   incoming.note_on.velocity = 0.5f;
   blocks.inputs.events.push_back(incoming);
-  std::atomic<bool> audio_done{false};
-  int block = 0;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
   std::size_t parameter_changes = 0;
 
-  realtime::take_counts();
-  std::thread audio([&] {
-    realtime::mark_audio_thread(true);
-    const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
-    for (; (block < BLOCKS || playing_blocks < PLAYING_BLOCKS) && std::chrono::steady_clock::now() < deadline;
-         ++block) {
-      const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
-      const bool playing = block % 500 < 450;
-      const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
-      (void)blocks.run(
-          instance.processor, frames,
-          block % 50 == 49 ? std::nullopt : std::optional(testing::Vst3Transport{playing, tempo}),
-          block % 4 != 0);
-      events_sent += blocks.events.events.size();
-      parameter_changes += blocks.parameters.points.size();
-      if (block % 900 == 899) {
-        instance.processor_calls()->set_processing(instance.processor, 0);
-        instance.processor_calls()->set_processing(instance.processor, 1);
-      }
-      if (link.playing()) {
-        ++playing_blocks;
-      } else if (block >= BLOCKS) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
+  const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
+  const auto run_block = [&](int block) {
+    const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
+    const bool playing = block % 500 < 450;
+    const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
+    (void)blocks.run(instance.processor, frames,
+                     block % 50 == 49 ? std::nullopt : std::optional(testing::Vst3Transport{playing, tempo}),
+                     block % 4 != 0);
+    events_sent += blocks.events.events.size();
+    parameter_changes += blocks.parameters.points.size();
+    if (block % 900 == 899) {
+      instance.processor_calls()->set_processing(instance.processor, 0);
+      instance.processor_calls()->set_processing(instance.processor, 1);
     }
-    realtime::mark_audio_thread(false);
-    audio_done.store(true, std::memory_order_release);
-  });
-
-  std::thread editor(
-      [&] { realtime::drive_editor(link, *story, audio_done, [&] { sorto.announce_session_change(); }); });
-
-  audio.join();
-  editor.join();
-  const realtime::Counts counts = realtime::take_counts();
+    if (link.playing()) {
+      ++playing_blocks;
+    } else if (block >= BLOCKS) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return (block + 1 < BLOCKS || playing_blocks < PLAYING_BLOCKS) &&
+           std::chrono::steady_clock::now() < deadline;
+  };
+  const realtime::Counts counts =
+      realtime::run_with_editor(link, *story, run_block, [&] { sorto.announce_session_change(); });
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);

@@ -46,8 +46,8 @@ struct Heard {
   std::vector<Sent> sent;
 };
 
-// The block sizes a host might use, ragged on purpose, and the host's transport for each: the
-// last blocks stop it, cutting whatever sounds.
+// The block sizes a host might use, ragged on purpose; the host's transport stops for the last
+// blocks, cutting whatever sounds.
 std::vector<std::uint32_t> block_sizes() {
   const std::uint32_t pattern[] = {512, 480, 1, 4096, 127, 2048, 64, 1000};
   std::vector<std::uint32_t> sizes;
@@ -60,7 +60,17 @@ std::vector<std::uint32_t> block_sizes() {
   return sizes;
 }
 
-bool host_playing(std::size_t block, std::size_t count) { return block + 3 < count; }
+// Runs the blocks through `run(frames, host_playing, start)`, `start` being the block's first
+// frame from the beginning.
+template <class RunBlock>
+void play_blocks(RunBlock run) {
+  const std::vector<std::uint32_t> sizes = block_sizes();
+  std::uint64_t start = 0;
+  for (std::size_t block = 0; block < sizes.size(); ++block) {
+    run(sizes[block], block + 3 < sizes.size(), start);
+    start += sizes[block];
+  }
+}
 
 // The demo session committed and played in `mode`, as the editor starts it, with the host's
 // tempo followed and the first sound role on channel 6 sweeping controller 74.
@@ -89,12 +99,8 @@ Heard play_clap(Audition mode) {
   EXPECT_TRUE(testing::Blocks::start_processing(instance.plugin));
   start_demo(ClapPlugin::from(instance.plugin).instance(), mode);
   testing::Blocks blocks(MAX_BLOCK);
-  const std::vector<std::uint32_t> sizes = block_sizes();
-  std::uint64_t start = 0;
-  for (std::size_t block = 0; block < sizes.size(); ++block) {
-    const std::uint32_t frames = sizes[block];
-    EXPECT_EQ(blocks.run(instance.plugin, frames,
-                         testing::Transport{host_playing(block, sizes.size()), HOST_TEMPO}),
+  play_blocks([&](std::uint32_t frames, bool playing, std::uint64_t start) {
+    EXPECT_EQ(blocks.run(instance.plugin, frames, testing::Transport{playing, HOST_TEMPO}),
               clap::PROCESS_CONTINUE);
     heard.audio.insert(heard.audio.end(), blocks.left.begin(), blocks.left.begin() + frames);
     for (const testing::RecordedEvent& event : blocks.events.events) {
@@ -108,8 +114,7 @@ Heard play_clap(Audition mode) {
             {time, 'c', event.midi[0] & 0x0F, event.midi[1], static_cast<float>(event.midi[2])});
       }
     }
-    start += frames;
-  }
+  });
   testing::Blocks::stop_processing(instance.plugin);
   return heard;
 }
@@ -121,12 +126,8 @@ Heard play_vst3(Audition mode, bool sixty_four) {
   EXPECT_TRUE(instance.activate(RATE, sixty_four ? V3_SAMPLE_64 : V3_SAMPLE_32));
   start_demo(Vst3Plugin::from(instance.component)->instance(), mode);
   testing::Vst3Blocks blocks(MAX_BLOCK);
-  const std::vector<std::uint32_t> sizes = block_sizes();
-  std::uint64_t start = 0;
-  for (std::size_t block = 0; block < sizes.size(); ++block) {
-    const std::uint32_t frames = sizes[block];
-    EXPECT_EQ(blocks.run(instance.processor, frames,
-                         testing::Vst3Transport{host_playing(block, sizes.size()), HOST_TEMPO}, sixty_four),
+  play_blocks([&](std::uint32_t frames, bool playing, std::uint64_t start) {
+    EXPECT_EQ(blocks.run(instance.processor, frames, testing::Vst3Transport{playing, HOST_TEMPO}, sixty_four),
               V3_OK);
     for (std::uint32_t i = 0; i < frames; ++i)
       heard.audio.push_back(sixty_four ? static_cast<float>(blocks.left64[i]) : blocks.left[i]);
@@ -145,8 +146,7 @@ Heard play_vst3(Audition mode, bool sixty_four) {
         ADD_FAILURE() << "event type " << event.type;
       }
     }
-    start += frames;
-  }
+  });
   return heard;
 }
 
