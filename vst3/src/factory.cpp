@@ -22,23 +22,23 @@ struct Factory {
 
 // The factory lives as long as the module: references do not count.
 v3_result V3_API factory_query_interface(void* self, const v3_tuid iid, void** object) {
-  if (object == nullptr) return V3_INVALID_ARG;
+  if (object == nullptr) return vst3::INVALID_ARGUMENT;
   const bool ours = vst3::same_iid(iid, v3_funknown_iid) || vst3::same_iid(iid, v3_plugin_factory_iid) ||
                     vst3::same_iid(iid, v3_plugin_factory_2_iid);
   *object = ours ? self : nullptr;
-  return ours ? V3_OK : V3_NO_INTERFACE;
+  return ours ? vst3::RESULT_OK : vst3::NO_INTERFACE;
 }
 std::uint32_t V3_API factory_ref(void*) { return 1; }
 std::uint32_t V3_API factory_unref(void*) { return 1; }
 
 v3_result V3_API get_factory_info(void*, v3_factory_info* info) {
-  if (info == nullptr) return V3_INVALID_ARG;
+  if (info == nullptr) return vst3::INVALID_ARGUMENT;
   *info = v3_factory_info{};
   copy_text(info->vendor, PLUGIN_VENDOR);
   copy_text(info->url, "");
   copy_text(info->email, "");
   info->flags = vst3::FACTORY_UNICODE;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 std::int32_t V3_API num_classes(void*) { return 1; }
@@ -52,22 +52,22 @@ void fill_class_info(v3_class_info& info) {
 }
 
 v3_result V3_API get_class_info(void*, std::int32_t index, v3_class_info* info) {
-  if (index != 0 || info == nullptr) return V3_INVALID_ARG;
+  if (index != 0 || info == nullptr) return vst3::INVALID_ARGUMENT;
   fill_class_info(*info);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 v3_result V3_API create_instance(void*, const v3_tuid class_id, const v3_tuid iid, void** object) {
-  if (object == nullptr) return V3_INVALID_ARG;
+  if (object == nullptr) return vst3::INVALID_ARGUMENT;
   *object = nullptr;
   if (class_id == nullptr || iid == nullptr || !vst3::same_iid(class_id, vst3::CLASS_ID))
-    return V3_NO_INTERFACE;
+    return vst3::NO_INTERFACE;
   return create_plugin(iid, object);
 }
 
 // Processor and controller are one object, so the class cannot be split across computers.
 v3_result V3_API get_class_info_2(void*, std::int32_t index, v3_class_info_2* info) {
-  if (index != 0 || info == nullptr) return V3_INVALID_ARG;
+  if (index != 0 || info == nullptr) return vst3::INVALID_ARGUMENT;
   v3_class_info first;
   fill_class_info(first);
   *info = v3_class_info_2{};
@@ -80,7 +80,7 @@ v3_result V3_API get_class_info_2(void*, std::int32_t index, v3_class_info_2* in
   copy_text(info->vendor, PLUGIN_VENDOR);
   copy_text(info->version, PLUGIN_VERSION);
   copy_text(info->sdk_version, vst3::SDK_VERSION);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 constexpr vst3::FactoryVtable FACTORY_VTABLE = {

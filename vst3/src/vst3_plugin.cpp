@@ -51,7 +51,7 @@ Vst3Plugin::Vst3Plugin()
 Vst3Plugin::~Vst3Plugin() { release_handler(); }
 
 v3_result Vst3Plugin::query_interface(const v3_tuid iid, void** object) {
-  if (object == nullptr) return V3_INVALID_ARG;
+  if (object == nullptr) return vst3::INVALID_ARGUMENT;
   Vst3Face* face = nullptr;
   if (vst3::same_iid(iid, v3_funknown_iid) || vst3::same_iid(iid, v3_plugin_base_iid) ||
       vst3::same_iid(iid, v3_component_iid)) {
@@ -64,9 +64,9 @@ v3_result Vst3Plugin::query_interface(const v3_tuid iid, void** object) {
     face = &requirements_;
   }
   *object = face;
-  if (face == nullptr) return V3_NO_INTERFACE;
+  if (face == nullptr) return vst3::NO_INTERFACE;
   ref();
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 std::uint32_t Vst3Plugin::ref() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
@@ -103,69 +103,70 @@ void Vst3Plugin::report(Vst3Entry entry, Fault fault, const char* format, const 
 // Hosts may initialise both the component and the controller of a single-component plug-in,
 // which is one object here: it starts once and terminates with the last terminate.
 v3_result Vst3Plugin::initialize(v3_funknown** /*context*/) {
-  if (initializations_++ > 0) return V3_OK;
+  if (initializations_++ > 0) return vst3::RESULT_OK;
   main_thread_ = std::this_thread::get_id();
   instance_.start();
   lifecycle_.store(Lifecycle::Initialized, std::memory_order_release);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 v3_result Vst3Plugin::terminate() {
-  if (--initializations_ > 0) return V3_OK;
+  if (--initializations_ > 0) return vst3::RESULT_OK;
   if (lifecycle_.load() != Lifecycle::Initialized) instance_.deactivate();
   release_handler();
   lifecycle_.store(Lifecycle::Created, std::memory_order_release);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 v3_result Vst3Plugin::setup_processing(const v3_process_setup& setup) {
   sample_rate_ = setup.sample_rate;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 // The note dialect is always note events: VST3 has its own note events and no MIDI messages.
 v3_result Vst3Plugin::set_active(bool active) {
   const bool is_active = lifecycle_.load() != Lifecycle::Initialized;
-  if (active == is_active) return V3_OK;
+  if (active == is_active) return vst3::RESULT_OK;
   if (active) {
-    if (!instance_.activate(sample_rate_, NoteDialect::NoteEvents)) return V3_FALSE;
+    if (!instance_.activate(sample_rate_, NoteDialect::NoteEvents)) return vst3::RESULT_FALSE;
     lifecycle_.store(Lifecycle::Active, std::memory_order_release);
   } else {
     lifecycle_.store(Lifecycle::Initialized, std::memory_order_release);
     instance_.deactivate();
   }
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 // Stopping stops like a host transport stop, so the next start begins afresh.
 v3_result Vst3Plugin::set_processing(bool processing) noexcept {
   if (!processing) instance_.reset();
   lifecycle_.store(processing ? Lifecycle::Processing : Lifecycle::Active, std::memory_order_release);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 v3_result Vst3Plugin::get_state(v3_bstream** stream) {
-  if (stream == nullptr) return V3_INVALID_ARG;
+  if (stream == nullptr) return vst3::INVALID_ARGUMENT;
   const bool written =
       instance_.save_state([stream](std::string_view text) { return vst3::write_stream(stream, text); });
-  return written ? V3_OK : V3_FALSE;
+  return written ? vst3::RESULT_OK : vst3::RESULT_FALSE;
 }
 
 v3_result Vst3Plugin::set_state(v3_bstream** stream) {
-  if (stream == nullptr) return V3_INVALID_ARG;
+  if (stream == nullptr) return vst3::INVALID_ARGUMENT;
   const std::optional<std::string> text = vst3::read_stream(stream, MAX_STATE_BYTES);
-  return text && instance_.load_state(*text) ? V3_OK : V3_FALSE;
+  return text && instance_.load_state(*text) ? vst3::RESULT_OK : vst3::RESULT_FALSE;
 }
 
 v3_result Vst3Plugin::set_component_handler(v3_component_handler** handler) {
   release_handler();
-  if (handler == nullptr) return V3_OK;
+  if (handler == nullptr) return vst3::RESULT_OK;
   handler_ = handler;
   v3_cpp_obj_ref(handler_);
   v3_component_handler2** second = nullptr;
-  if (v3_cpp_obj_query_interface(handler_, v3_component_handler2_iid, &second) == V3_OK && second != nullptr)
+  if (v3_cpp_obj_query_interface(handler_, v3_component_handler2_iid, &second) == vst3::RESULT_OK &&
+      second != nullptr)
     handler2_ = second;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 void Vst3Plugin::release_handler() {
@@ -233,13 +234,13 @@ void Vst3Plugin::debug_log([[maybe_unused]] const char* message) {
 }
 
 v3_result create_plugin(const v3_tuid iid, void** object) {
-  if (object == nullptr) return V3_INVALID_ARG;
+  if (object == nullptr) return vst3::INVALID_ARGUMENT;
   *object = nullptr;
   Vst3Plugin* plugin = nullptr;
   try {
     plugin = new Vst3Plugin();
   } catch (...) {
-    return V3_NOMEM;
+    return vst3::OUT_OF_MEMORY;
   }
   const v3_result found = plugin->query_interface(iid, object);
   plugin->unref();  // the caller's reference is the one the query took, if any

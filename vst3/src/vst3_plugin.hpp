@@ -103,7 +103,7 @@ class Vst3Plugin final : public InstanceHost {
 };
 
 // The component as a host creates it through the factory: a new object answering `iid`, with
-// one reference, or V3_NO_INTERFACE.
+// one reference, or vst3::NO_INTERFACE.
 v3_result create_plugin(const v3_tuid iid, void** object);
 
 }  // namespace sorto

@@ -136,7 +136,7 @@ std::span<const InputEvent> Vst3Plugin::read_input_events(v3_event_list** in) no
   std::size_t used = 0;
   for (std::uint32_t index = 0; index < count && used < events_.size(); ++index) {
     v3_event event{};
-    if (list->get_event(in, static_cast<std::int32_t>(index), &event) != V3_OK) continue;
+    if (list->get_event(in, static_cast<std::int32_t>(index), &event) != vst3::RESULT_OK) continue;
     if (const std::optional<InputEvent> plain = input_event_of(event)) events_[used++] = *plain;
   }
   return {events_.data(), used};
@@ -163,7 +163,7 @@ v3_result Vst3Plugin::process(v3_process_data& data) noexcept {
   instance_.process(
       ProcessBlock{frames, read_input_events(data.input_events), transport_of(data.ctx), {&output, ports}},
       out);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 
 }  // namespace sorto

@@ -22,8 +22,8 @@ std::optional<std::string> read_stream(v3_bstream** stream, std::size_t max_byte
     std::int32_t got = 0;
     const v3_result result = calls->read(stream, bytes.data() + used, static_cast<std::int32_t>(room), &got);
     // Some hosts' streams answer false rather than zero bytes at the end.
-    if (result == V3_FALSE && got == 0) break;
-    if (result != V3_OK || got < 0 || static_cast<std::size_t>(got) > room) return std::nullopt;
+    if (result == vst3::RESULT_FALSE && got == 0) break;
+    if (result != vst3::RESULT_OK || got < 0 || static_cast<std::size_t>(got) > room) return std::nullopt;
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
     if (used > max_bytes) return std::nullopt;
@@ -40,7 +40,8 @@ bool write_stream(v3_bstream** stream, std::string_view bytes) {
     std::int32_t written = 0;
     const v3_result result =
         calls->write(stream, const_cast<char*>(bytes.data()), static_cast<std::int32_t>(offered), &written);
-    if (result != V3_OK || written <= 0 || static_cast<std::size_t>(written) > offered) return false;
+    if (result != vst3::RESULT_OK || written <= 0 || static_cast<std::size_t>(written) > offered)
+      return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;

@@ -128,7 +128,7 @@ Heard play_vst3(Audition mode, bool sixty_four) {
   testing::Vst3Blocks blocks(MAX_BLOCK);
   play_blocks([&](std::uint32_t frames, bool playing, std::uint64_t start) {
     EXPECT_EQ(blocks.run(instance.processor, frames, testing::Vst3Transport{playing, HOST_TEMPO}, sixty_four),
-              V3_OK);
+              vst3::RESULT_OK);
     for (std::uint32_t i = 0; i < frames; ++i)
       heard.audio.push_back(sixty_four ? static_cast<float>(blocks.left64[i]) : blocks.left[i]);
     for (const v3_event& event : blocks.events.events) {
@@ -212,12 +212,12 @@ TEST(Vst3Announcement, ReachesTheHostWhetherProcessingOrNot) {
   plugin.announce_session_change();
   EXPECT_EQ(host.dirty_marks, 2);
   EXPECT_EQ(host.edits.size(), 3u);
-  ASSERT_EQ(blocks.run(instance.processor, 256, std::nullopt), V3_OK);
+  ASSERT_EQ(blocks.run(instance.processor, 256, std::nullopt), vst3::RESULT_OK);
   ASSERT_EQ(blocks.parameters.points.size(), 1u);
   EXPECT_EQ(blocks.parameters.points[0].id, 0u);
   EXPECT_EQ(blocks.parameters.points[0].offset, 255);
   EXPECT_DOUBLE_EQ(blocks.parameters.points[0].value, 2.0 / 1000000.0);
-  ASSERT_EQ(blocks.run(instance.processor, 256, std::nullopt), V3_OK);
+  ASSERT_EQ(blocks.run(instance.processor, 256, std::nullopt), vst3::RESULT_OK);
   EXPECT_TRUE(blocks.parameters.points.empty());
 }
 

@@ -2,6 +2,7 @@
 // only, as a host does; the built Sorto.clap beside it for the states the two exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -27,15 +28,33 @@ using testing::Vst3Transport;
 
 std::string text_of(const std::int16_t* text) { return vst3::ascii_of(text, 128); }
 
+// What the format has a module export besides the factory, and where the bundle keeps it.
+#ifdef _WIN32
+constexpr const char* MODULE_ENTRY = "InitDll";
+constexpr const char* MODULE_EXIT = "ExitDll";
+constexpr std::string_view BUNDLE_LAYOUT = "/Sorto.vst3/Contents/x86_64-win/Sorto.vst3";
+#else
+constexpr const char* MODULE_ENTRY = "ModuleEntry";
+constexpr const char* MODULE_EXIT = "ModuleExit";
+constexpr std::string_view BUNDLE_LAYOUT = "/Sorto.vst3/Contents/x86_64-linux/Sorto.so";
+#endif
+
 class Vst3Host : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     module_ = new LoadedModule(SORTO_VST3_PATH);
     ASSERT_TRUE(module_->loaded()) << module_->error();
+#ifdef _WIN32
+    using ModuleEntry = bool (*)();
+    const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_->symbol(MODULE_ENTRY)));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry());
+#else
     using ModuleEntry = bool (*)(void*);
-    const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_->symbol("ModuleEntry")));
+    const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_->symbol(MODULE_ENTRY)));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(entry(nullptr));
+#endif
     using GetPluginFactory = void* (*)();
     const auto get_factory =
         reinterpret_cast<GetPluginFactory>(const_cast<void*>(module_->symbol("GetPluginFactory")));
@@ -46,7 +65,7 @@ class Vst3Host : public ::testing::Test {
   static void TearDownTestSuite() {
     using ModuleExit = bool (*)();
     if (module_ != nullptr && module_->loaded()) {
-      const auto exit = reinterpret_cast<ModuleExit>(const_cast<void*>(module_->symbol("ModuleExit")));
+      const auto exit = reinterpret_cast<ModuleExit>(const_cast<void*>(module_->symbol(MODULE_EXIT)));
       if (exit != nullptr) {
         EXPECT_TRUE(exit());
       }
@@ -77,11 +96,11 @@ LoadedModule* Vst3Host::module_ = nullptr;
 void* Vst3Host::factory_ = nullptr;
 
 TEST_F(Vst3Host, IsABundleThatExportsOnlyTheEntryPoints) {
-  const std::string path = SORTO_VST3_PATH;
-  const std::string layout = "/Sorto.vst3/Contents/x86_64-linux/Sorto.so";
-  ASSERT_GE(path.size(), layout.size());
-  EXPECT_EQ(path.substr(path.size() - layout.size()), layout);
-  EXPECT_NE(module_->symbol("ModuleExit"), nullptr);
+  std::string path = SORTO_VST3_PATH;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  ASSERT_GE(path.size(), BUNDLE_LAYOUT.size());
+  EXPECT_EQ(path.substr(path.size() - BUNDLE_LAYOUT.size()), BUNDLE_LAYOUT);
+  EXPECT_NE(module_->symbol(MODULE_EXIT), nullptr);
   EXPECT_EQ(module_->symbol("_ZN5sorto15default_sessionEv"), nullptr);
   EXPECT_EQ(module_->symbol("_ZN5sorto11SessionLinkC1Ev"), nullptr);
   EXPECT_EQ(module_->symbol("_ZN5ImGui10GetVersionEv"), nullptr);
@@ -91,22 +110,22 @@ TEST_F(Vst3Host, IsABundleThatExportsOnlyTheEntryPoints) {
 TEST_F(Vst3Host, FactoryDescribesOneInstrument) {
   v3_plugin_factory* calls = v3_cpp_obj(factory());
   v3_factory_info info{};
-  ASSERT_EQ(calls->get_factory_info(factory(), &info), V3_OK);
+  ASSERT_EQ(calls->get_factory_info(factory(), &info), vst3::RESULT_OK);
   EXPECT_STREQ(info.vendor, "Sorto & Ombrel");
   EXPECT_EQ(calls->num_classes(factory()), 1);
 
   v3_class_info first{};
-  ASSERT_EQ(calls->get_class_info(factory(), 0, &first), V3_OK);
+  ASSERT_EQ(calls->get_class_info(factory(), 0, &first), vst3::RESULT_OK);
   EXPECT_TRUE(v3_tuid_match(first.class_id, vst3::CLASS_ID));
   EXPECT_STREQ(first.category, "Audio Module Class");
   EXPECT_STREQ(first.name, "Sorto");
   EXPECT_EQ(first.cardinality, 0x7FFFFFFF);
-  EXPECT_NE(calls->get_class_info(factory(), 1, &first), V3_OK);
+  EXPECT_NE(calls->get_class_info(factory(), 1, &first), vst3::RESULT_OK);
 
   v3_plugin_factory_2** factory2 = nullptr;
-  ASSERT_EQ(v3_cpp_obj_query_interface(factory(), v3_plugin_factory_2_iid, &factory2), V3_OK);
+  ASSERT_EQ(v3_cpp_obj_query_interface(factory(), v3_plugin_factory_2_iid, &factory2), vst3::RESULT_OK);
   v3_class_info_2 second{};
-  ASSERT_EQ(v3_cpp_obj(factory2)->get_class_info_2(factory2, 0, &second), V3_OK);
+  ASSERT_EQ(v3_cpp_obj(factory2)->get_class_info_2(factory2, 0, &second), vst3::RESULT_OK);
   EXPECT_TRUE(v3_tuid_match(second.class_id, vst3::CLASS_ID));
   EXPECT_STREQ(second.category, "Audio Module Class");
   EXPECT_STREQ(second.sub_categories, "Instrument|Generator");
@@ -116,9 +135,9 @@ TEST_F(Vst3Host, FactoryDescribesOneInstrument) {
 
   void* object = reinterpret_cast<void*>(1);
   v3_tuid other = V3_ID(1, 2, 3, 4);
-  EXPECT_NE(calls->create_instance(factory(), other, v3_component_iid, &object), V3_OK);
+  EXPECT_NE(calls->create_instance(factory(), other, v3_component_iid, &object), vst3::RESULT_OK);
   EXPECT_EQ(object, nullptr);
-  EXPECT_NE(calls->create_instance(factory(), vst3::CLASS_ID, other, &object), V3_OK);
+  EXPECT_NE(calls->create_instance(factory(), vst3::CLASS_ID, other, &object), vst3::RESULT_OK);
   EXPECT_EQ(object, nullptr);
 }
 
@@ -130,17 +149,17 @@ TEST_F(Vst3Host, OneObjectIsComponentProcessorAndController) {
   for (void* from : interfaces) {
     auto** unknown = static_cast<v3_funknown**>(from);
     void* component = nullptr;
-    ASSERT_EQ((*unknown)->query_interface(from, v3_component_iid, &component), V3_OK);
+    ASSERT_EQ((*unknown)->query_interface(from, v3_component_iid, &component), vst3::RESULT_OK);
     EXPECT_EQ(component, static_cast<void*>(instance_->component));
     (*unknown)->unref(from);
     for (const v3_tuid* iid : iids) {
       void* found = nullptr;
-      ASSERT_EQ((*unknown)->query_interface(from, *iid, &found), V3_OK);
+      ASSERT_EQ((*unknown)->query_interface(from, *iid, &found), vst3::RESULT_OK);
       ASSERT_NE(found, nullptr);
       (*unknown)->unref(from);
     }
     void* none = reinterpret_cast<void*>(1);
-    EXPECT_EQ((*unknown)->query_interface(from, v3_bstream_iid, &none), V3_NO_INTERFACE);
+    EXPECT_EQ((*unknown)->query_interface(from, v3_bstream_iid, &none), vst3::NO_INTERFACE);
     EXPECT_EQ(none, nullptr);
   }
   auto** unknown = reinterpret_cast<v3_funknown**>(instance_->processor);
@@ -168,27 +187,28 @@ TEST_F(Vst3Host, HasAStereoOutputAndAnEventBusEachWay) {
                         {V3_EVENT, V3_OUTPUT, 16, "Note Output"}};
   for (const Case& c : cases) {
     v3_bus_info bus{};
-    ASSERT_EQ(calls->get_bus_info(component, c.media, c.direction, 0, &bus), V3_OK) << c.name;
+    ASSERT_EQ(calls->get_bus_info(component, c.media, c.direction, 0, &bus), vst3::RESULT_OK) << c.name;
     EXPECT_EQ(bus.channel_count, c.channels);
     EXPECT_EQ(text_of(bus.bus_name), c.name);
     EXPECT_EQ(bus.bus_type, V3_MAIN);
     EXPECT_EQ(bus.flags, static_cast<std::uint32_t>(V3_DEFAULT_ACTIVE));
-    EXPECT_NE(calls->get_bus_info(component, c.media, c.direction, 1, &bus), V3_OK);
-    EXPECT_EQ(calls->activate_bus(component, c.media, c.direction, 0, 1), V3_OK);
+    EXPECT_NE(calls->get_bus_info(component, c.media, c.direction, 1, &bus), vst3::RESULT_OK);
+    EXPECT_EQ(calls->activate_bus(component, c.media, c.direction, 0, 1), vst3::RESULT_OK);
   }
   v3_bus_info bus{};
-  EXPECT_NE(calls->get_bus_info(component, V3_AUDIO, V3_INPUT, 0, &bus), V3_OK);
+  EXPECT_NE(calls->get_bus_info(component, V3_AUDIO, V3_INPUT, 0, &bus), vst3::RESULT_OK);
 
   v3_audio_processor* processor = instance_->processor_calls();
   v3_speaker_arrangement stereo = V3_SPEAKER_L | V3_SPEAKER_R;
   v3_speaker_arrangement mono = V3_SPEAKER_M;
-  EXPECT_EQ(processor->set_bus_arrangements(instance_->processor, nullptr, 0, &stereo, 1), V3_TRUE);
-  EXPECT_EQ(processor->set_bus_arrangements(instance_->processor, nullptr, 0, &mono, 1), V3_FALSE);
+  EXPECT_EQ(processor->set_bus_arrangements(instance_->processor, nullptr, 0, &stereo, 1), vst3::RESULT_TRUE);
+  EXPECT_EQ(processor->set_bus_arrangements(instance_->processor, nullptr, 0, &mono, 1), vst3::RESULT_FALSE);
   v3_speaker_arrangement arrangement = 0;
-  ASSERT_EQ(processor->get_bus_arrangement(instance_->processor, V3_OUTPUT, 0, &arrangement), V3_OK);
+  ASSERT_EQ(processor->get_bus_arrangement(instance_->processor, V3_OUTPUT, 0, &arrangement),
+            vst3::RESULT_OK);
   EXPECT_EQ(arrangement, stereo);
-  EXPECT_EQ(processor->can_process_sample_size(instance_->processor, V3_SAMPLE_32), V3_OK);
-  EXPECT_EQ(processor->can_process_sample_size(instance_->processor, V3_SAMPLE_64), V3_OK);
+  EXPECT_EQ(processor->can_process_sample_size(instance_->processor, V3_SAMPLE_32), vst3::RESULT_OK);
+  EXPECT_EQ(processor->can_process_sample_size(instance_->processor, V3_SAMPLE_64), vst3::RESULT_OK);
   EXPECT_EQ(processor->get_latency_samples(instance_->processor), 0u);
 }
 
@@ -197,8 +217,8 @@ TEST_F(Vst3Host, HasOneHiddenReadOnlyParameter) {
   v3_edit_controller** controller = instance_->controller;
   ASSERT_EQ(calls->get_parameter_count(controller), 1);
   v3_param_info info{};
-  EXPECT_NE(calls->get_parameter_info(controller, 1, &info), V3_OK);
-  ASSERT_EQ(calls->get_parameter_info(controller, 0, &info), V3_OK);
+  EXPECT_NE(calls->get_parameter_info(controller, 1, &info), vst3::RESULT_OK);
+  ASSERT_EQ(calls->get_parameter_info(controller, 0, &info), vst3::RESULT_OK);
   EXPECT_EQ(info.param_id, 0u);
   EXPECT_EQ(text_of(info.title), "Session revision");
   EXPECT_EQ(info.flags, V3_PARAM_READ_ONLY | V3_PARAM_IS_HIDDEN);
@@ -207,16 +227,16 @@ TEST_F(Vst3Host, HasOneHiddenReadOnlyParameter) {
   EXPECT_EQ(instance_->revision(), 0.0);
 
   v3_str_128 text{};
-  ASSERT_EQ(calls->get_parameter_string_for_value(controller, 0, 42.0 / 1000000.0, text), V3_OK);
+  ASSERT_EQ(calls->get_parameter_string_for_value(controller, 0, 42.0 / 1000000.0, text), vst3::RESULT_OK);
   EXPECT_EQ(text_of(text), "42");
   std::int16_t digits[] = {'1', '0', '0', '0', '0', '0', '0', 0};
   double value = -1;
-  ASSERT_EQ(calls->get_parameter_value_for_string(controller, 0, digits, &value), V3_OK);
+  ASSERT_EQ(calls->get_parameter_value_for_string(controller, 0, digits, &value), vst3::RESULT_OK);
   EXPECT_EQ(value, 1.0);
   std::int16_t over[] = {'1', '0', '0', '0', '0', '0', '1', 0};
-  EXPECT_NE(calls->get_parameter_value_for_string(controller, 0, over, &value), V3_OK);
+  EXPECT_NE(calls->get_parameter_value_for_string(controller, 0, over, &value), vst3::RESULT_OK);
   std::int16_t words[] = {'1', '2', ' ', 'b', 'a', 'r', 's', 0};
-  EXPECT_NE(calls->get_parameter_value_for_string(controller, 0, words, &value), V3_OK);
+  EXPECT_NE(calls->get_parameter_value_for_string(controller, 0, words, &value), vst3::RESULT_OK);
   EXPECT_EQ(calls->normalised_parameter_to_plain(controller, 0, 0.5), 500000.0);
 }
 
@@ -235,7 +255,7 @@ TEST_F(Vst3Host, ActivatesOnlyAtSupportedSampleRates) {
 
 TEST_F(Vst3Host, ProcessesWhateverBlocksTheHostSendsInEitherSampleSize) {
   // Before activation the call is refused.
-  EXPECT_EQ(blocks_.run(instance_->processor, 64, std::nullopt), V3_FALSE);
+  EXPECT_EQ(blocks_.run(instance_->processor, 64, std::nullopt), vst3::RESULT_FALSE);
   for (const bool sixty_four : {false, true}) {
     ASSERT_TRUE(instance_->activate(44100, sixty_four ? V3_SAMPLE_64 : V3_SAMPLE_32));
     struct Case {
@@ -251,7 +271,8 @@ TEST_F(Vst3Host, ProcessesWhateverBlocksTheHostSendsInEitherSampleSize) {
         {3, std::nullopt},
     };
     for (const Case& c : cases) {
-      ASSERT_EQ(blocks_.run(instance_->processor, c.frames, c.transport, sixty_four), V3_OK) << c.frames;
+      ASSERT_EQ(blocks_.run(instance_->processor, c.frames, c.transport, sixty_four), vst3::RESULT_OK)
+          << c.frames;
       for (std::uint32_t i = 0; i < c.frames; ++i) {
         if (sixty_four) {
           ASSERT_EQ(blocks_.left64[i], 0.0) << i;
@@ -278,7 +299,7 @@ TEST_F(Vst3Host, FreshInstanceSavesTheDefaultState) {
   // The controller keeps no state of its own.
   MemoryStream controller_state;
   EXPECT_EQ(instance_->controller_calls()->get_state(instance_->controller, controller_state.stream()),
-            V3_OK);
+            vst3::RESULT_OK);
   EXPECT_TRUE(controller_state.bytes().empty());
 }
 
@@ -300,14 +321,14 @@ TEST_F(Vst3Host, StreamErrorsAndBadEnvelopesChangeNothing) {
       state_envelope(5, R"({"size":[800,600]})", write_session_document(demo_session()));
   ASSERT_TRUE(instance_->load(state));
   MemoryStream broken(state, 3, state.size() / 2);
-  EXPECT_NE(instance_->component_calls()->set_state(instance_->component, broken.stream()), V3_OK);
+  EXPECT_NE(instance_->component_calls()->set_state(instance_->component, broken.stream()), vst3::RESULT_OK);
   for (const std::string& text :
        {std::string(), std::string("{"), state.substr(0, state.size() / 2), state + "x"})
     EXPECT_FALSE(instance_->load(text, 7)) << text;
   EXPECT_EQ(instance_->save(), state);
 
   MemoryStream full({}, 3, 100);
-  EXPECT_NE(instance_->component_calls()->get_state(instance_->component, full.stream()), V3_OK);
+  EXPECT_NE(instance_->component_calls()->get_state(instance_->component, full.stream()), vst3::RESULT_OK);
 }
 
 // A project moved between hosts of the two formats keeps its state byte for byte.

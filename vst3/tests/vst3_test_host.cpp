@@ -46,7 +46,7 @@ std::uint32_t V3_API no_ref(void*) { return 1; }
 v3_result V3_API only_unknown(void* self, const v3_tuid iid, void** object) {
   const bool ours = v3_tuid_match(iid, v3_funknown_iid);
   *object = ours ? self : nullptr;
-  return ours ? V3_OK : V3_NO_INTERFACE;
+  return ours ? vst3::RESULT_OK : vst3::NO_INTERFACE;
 }
 
 // The host context: application, handler and handler2 answer for each other.
@@ -58,34 +58,34 @@ std::uint32_t V3_API handler_unref(void* self) { return --owner_of<HostContext>(
 v3_result V3_API get_name(void*, v3_str_128 name) {
   constexpr std::string_view NAME = "Sorto test host";
   for (std::size_t i = 0; i <= NAME.size(); ++i) name[i] = i < NAME.size() ? NAME[i] : 0;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API host_create_instance(void*, v3_tuid, v3_tuid, void** object) {
   *object = nullptr;
-  return V3_NOT_IMPLEMENTED;
+  return vst3::NOT_IMPLEMENTED;
 }
 v3_result V3_API begin_edit(void* self, v3_param_id id) {
   owner_of<HostContext>(self).edits.push_back({'b', id, 0});
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API perform_edit(void* self, v3_param_id id, double value) {
   owner_of<HostContext>(self).edits.push_back({'p', id, value});
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API end_edit(void* self, v3_param_id id) {
   owner_of<HostContext>(self).edits.push_back({'e', id, 0});
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API restart_component(void* self, std::int32_t flags) {
   owner_of<HostContext>(self).restarts.push_back(flags);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API set_dirty(void* self, v3_bool state) {
   if (state != 0) ++owner_of<HostContext>(self).dirty_marks;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
-v3_result V3_API request_open_editor(void*, const char*) { return V3_NOT_IMPLEMENTED; }
-v3_result V3_API group_edit(void*) { return V3_OK; }
+v3_result V3_API request_open_editor(void*, const char*) { return vst3::NOT_IMPLEMENTED; }
+v3_result V3_API group_edit(void*) { return vst3::RESULT_OK; }
 
 constexpr ApplicationVtable APPLICATION = {{context_query, no_ref, no_ref}, {get_name, host_create_instance}};
 constexpr HandlerVtable HANDLER = {{context_query, handler_ref, handler_unref},
@@ -106,7 +106,7 @@ v3_result V3_API context_query(void* self, const v3_tuid iid, void** object) {
     ++host.references;
   }
   *object = found;
-  return found != nullptr ? V3_OK : V3_NO_INTERFACE;
+  return found != nullptr ? vst3::RESULT_OK : vst3::NO_INTERFACE;
 }
 
 // Event lists.
@@ -115,27 +115,27 @@ std::uint32_t V3_API event_count(void* self) {
 }
 v3_result V3_API get_event(void* self, std::int32_t index, v3_event* event) {
   const EventList& list = owner_of<EventList>(self);
-  if (index < 0 || static_cast<std::size_t>(index) >= list.events.size()) return V3_INVALID_ARG;
+  if (index < 0 || static_cast<std::size_t>(index) >= list.events.size()) return vst3::INVALID_ARGUMENT;
   *event = list.events[static_cast<std::size_t>(index)];
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API add_event(void* self, v3_event* event) {
   EventList& list = owner_of<EventList>(self);
-  if (list.events.size() >= list.capacity) return V3_FALSE;
+  if (list.events.size() >= list.capacity) return vst3::RESULT_FALSE;
   list.events.push_back(*event);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 constexpr EventListVtable EVENT_LIST = {{only_unknown, no_ref, no_ref}, {event_count, get_event, add_event}};
 
 // Parameter changes and their queues.
 v3_param_id V3_API queue_id(void* self) { return static_cast<ParameterChanges::Queue*>(self)->id; }
 std::int32_t V3_API point_count(void*) { return 0; }
-v3_result V3_API get_point(void*, std::int32_t, std::int32_t*, double*) { return V3_INVALID_ARG; }
+v3_result V3_API get_point(void*, std::int32_t, std::int32_t*, double*) { return vst3::INVALID_ARGUMENT; }
 v3_result V3_API add_point(void* self, std::int32_t offset, double value, std::int32_t* index) {
   auto& queue = *static_cast<ParameterChanges::Queue*>(self);
   queue.changes->points.push_back({queue.id, offset, value});
   if (index != nullptr) *index = 0;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 constexpr QueueVtable QUEUE = {{only_unknown, no_ref, no_ref}, {queue_id, point_count, get_point, add_point}};
 
@@ -166,26 +166,26 @@ constexpr ChangesVtable CHANGES = {{only_unknown, no_ref, no_ref},
 v3_result V3_API stream_read(void* self, void* buffer, std::int32_t size, std::int32_t* read) {
   MemoryStream& stream = owner_of<MemoryStream>(self);
   *read = 0;
-  if (size < 0) return V3_INVALID_ARG;
-  if (stream.fail_at && stream.position >= *stream.fail_at) return V3_INTERNAL_ERR;
+  if (size < 0) return vst3::INVALID_ARGUMENT;
+  if (stream.fail_at && stream.position >= *stream.fail_at) return vst3::INTERNAL_ERROR;
   std::size_t count =
       std::min({static_cast<std::size_t>(size), stream.chunk, stream.bytes_.size() - stream.position});
   if (stream.fail_at) count = std::min(count, *stream.fail_at - stream.position);
   std::memcpy(buffer, stream.bytes_.data() + stream.position, count);
   stream.position += count;
   *read = static_cast<std::int32_t>(count);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API stream_write(void* self, void* buffer, std::int32_t size, std::int32_t* written) {
   MemoryStream& stream = owner_of<MemoryStream>(self);
   *written = 0;
-  if (size < 0) return V3_INVALID_ARG;
-  if (stream.fail_at && stream.bytes_.size() >= *stream.fail_at) return V3_INTERNAL_ERR;
+  if (size < 0) return vst3::INVALID_ARGUMENT;
+  if (stream.fail_at && stream.bytes_.size() >= *stream.fail_at) return vst3::INTERNAL_ERROR;
   const std::size_t count = std::min(static_cast<std::size_t>(size), stream.chunk);
   stream.bytes_.append(static_cast<const char*>(buffer), count);
   stream.position = stream.bytes_.size();
   *written = static_cast<std::int32_t>(count);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API stream_seek(void* self, std::int64_t position, std::int32_t mode, std::int64_t* result) {
   MemoryStream& stream = owner_of<MemoryStream>(self);
@@ -193,14 +193,14 @@ v3_result V3_API stream_seek(void* self, std::int64_t position, std::int32_t mod
                             : mode == V3_SEEK_CUR ? static_cast<std::int64_t>(stream.position)
                                                   : static_cast<std::int64_t>(stream.bytes_.size());
   const std::int64_t target = base + position;
-  if (target < 0 || target > static_cast<std::int64_t>(stream.bytes_.size())) return V3_INVALID_ARG;
+  if (target < 0 || target > static_cast<std::int64_t>(stream.bytes_.size())) return vst3::INVALID_ARGUMENT;
   stream.position = static_cast<std::size_t>(target);
   if (result != nullptr) *result = target;
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 v3_result V3_API stream_tell(void* self, std::int64_t* position) {
   *position = static_cast<std::int64_t>(owner_of<MemoryStream>(self).position);
-  return V3_OK;
+  return vst3::RESULT_OK;
 }
 constexpr StreamVtable STREAM = {{only_unknown, no_ref, no_ref},
                                  {stream_read, stream_write, stream_seek, stream_tell}};
@@ -209,7 +209,7 @@ template <class Interface>
 Interface** query(void* object, const v3_tuid iid) {
   void* found = nullptr;
   auto** unknown = static_cast<v3_funknown**>(object);
-  if ((*unknown)->query_interface(object, iid, &found) != V3_OK) return nullptr;
+  if ((*unknown)->query_interface(object, iid, &found) != vst3::RESULT_OK) return nullptr;
   return static_cast<Interface**>(found);
 }
 
@@ -289,12 +289,12 @@ Vst3Instance::Vst3Instance(void* factory, HostContext& host) {
   auto** plugin_factory = static_cast<v3_plugin_factory**>(factory);
   void* created = nullptr;
   if (v3_cpp_obj(plugin_factory)
-          ->create_instance(plugin_factory, vst3::CLASS_ID, v3_component_iid, &created) != V3_OK)
+          ->create_instance(plugin_factory, vst3::CLASS_ID, v3_component_iid, &created) != vst3::RESULT_OK)
     return;
   component = static_cast<v3_component**>(created);
   processor = query<v3_audio_processor>(component, v3_audio_processor_iid);
   controller = query<v3_edit_controller>(component, v3_edit_controller_iid);
-  if (v3_cpp_obj_initialize(component, host.context()) != V3_OK) return;
+  if (v3_cpp_obj_initialize(component, host.context()) != vst3::RESULT_OK) return;
   if (controller != nullptr) controller_calls()->set_component_handler(controller, host.handler());
 }
 
@@ -310,10 +310,10 @@ Vst3Instance::~Vst3Instance() {
 
 bool Vst3Instance::activate(double sample_rate, std::int32_t sample_size) {
   v3_process_setup setup{V3_REALTIME, sample_size, 4096, sample_rate};
-  if (processor_calls()->setup_processing(processor, &setup) != V3_OK) return false;
-  if (component_calls()->set_active(component, 1) != V3_OK) return false;
+  if (processor_calls()->setup_processing(processor, &setup) != vst3::RESULT_OK) return false;
+  if (component_calls()->set_active(component, 1) != vst3::RESULT_OK) return false;
   active_ = true;
-  return processor_calls()->set_processing(processor, 1) == V3_OK;
+  return processor_calls()->set_processing(processor, 1) == vst3::RESULT_OK;
 }
 
 void Vst3Instance::deactivate() {
@@ -325,13 +325,13 @@ void Vst3Instance::deactivate() {
 
 std::optional<std::string> Vst3Instance::save(std::size_t chunk) const {
   MemoryStream stream({}, chunk);
-  if (component_calls()->get_state(component, stream.stream()) != V3_OK) return std::nullopt;
+  if (component_calls()->get_state(component, stream.stream()) != vst3::RESULT_OK) return std::nullopt;
   return stream.bytes();
 }
 
 bool Vst3Instance::load(std::string_view bytes, std::size_t chunk) const {
   MemoryStream stream(std::string(bytes), chunk);
-  return component_calls()->set_state(component, stream.stream()) == V3_OK;
+  return component_calls()->set_state(component, stream.stream()) == vst3::RESULT_OK;
 }
 
 double Vst3Instance::revision() const {

@@ -20,6 +20,17 @@
 
 namespace sorto::vst3 {
 
+// The result codes as v3_result. On Windows they are COM's HRESULTs, which as the enumerators the
+// declarations make of them do not fit an int.
+inline constexpr v3_result RESULT_OK = static_cast<v3_result>(V3_OK);
+inline constexpr v3_result RESULT_TRUE = static_cast<v3_result>(V3_TRUE);
+inline constexpr v3_result RESULT_FALSE = static_cast<v3_result>(V3_FALSE);
+inline constexpr v3_result NO_INTERFACE = static_cast<v3_result>(V3_NO_INTERFACE);
+inline constexpr v3_result INVALID_ARGUMENT = static_cast<v3_result>(V3_INVALID_ARG);
+inline constexpr v3_result NOT_IMPLEMENTED = static_cast<v3_result>(V3_NOT_IMPLEMENTED);
+inline constexpr v3_result INTERNAL_ERROR = static_cast<v3_result>(V3_INTERNAL_ERR);
+inline constexpr v3_result OUT_OF_MEMORY = static_cast<v3_result>(V3_NOMEM);
+
 // Sorto's one class: the component that is its own edit controller.
 inline constexpr v3_tuid CLASS_ID = V3_ID(0xB6726FC1, 0x5010438F, 0xA10B47AC, 0x51DE9F6E);
 
