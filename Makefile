@@ -10,11 +10,11 @@ all: test
 deps:
 	@bash scripts/deps.sh
 
-# The tool on the built-in demo, then the plug-in installed into the per-user CLAP folder. The demo directory is rebuilt each time: the tool itself never
-# overwrites a file.
+# The tool on the built-in demo, then the plug-in installed into the per-user CLAP and VST3 folders. The demo directory is rebuilt each time: the tool
+# itself never overwrites a file.
 demo: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target sorto sorto_clap
+	cmake --build --preset release -j $(JOBS) --target sorto sorto_clap sorto_vst3
 	rm -rf $(DEMO_DIR)
 	./build/release/cli/sorto demo --out $(DEMO_DIR)
 	cmake --install build/release

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth libxtst-dev libglx-mesa0 libgl1-mesa-dri
   # A drop target of another toolkit for the drag tests: GTK 3 from Python.
   python3-gi gir1.2-gtk-3.0
+  # The VST3 interfaces as plain C declarations (DPF's travesty headers, ISC license).
+  dpf-source
 )
 # scripts/deps-windows.sh adds the cross compiler and wine this way.
 read -r -a extra <<<"${SORTO_EXTRA_PACKAGES:-}"

@@ -27,45 +27,30 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   SessionLink link;
   const auto engine = std::make_unique<PlaybackEngine>();
   ASSERT_TRUE(engine->prepare_player(48000.0).ok());
-  Current session = demo_session();
-  session.tempo = 300.0;  // bar lines come often, so switches happen within the run
-  ASSERT_TRUE(link.store.commit(0, session).ok());
-  const auto story = render_storyboard(session);
-  ASSERT_TRUE(story.ok());
+  const std::optional<Phrase> story = realtime::commit_quick_demo(link, Audition::Internal);
+  ASSERT_TRUE(story);
 
-  std::atomic<bool> audio_done{false};
   long playing_blocks = 0;
   long pending_blocks = 0;
   long installs_at_bar_line = 0;
   double total = 0;
 
-  realtime::take_counts();
-  std::thread audio([&] {
-    realtime::mark_audio_thread(true);
-    EventBatch batch;
-    bool was_pending = false;
-    for (int block = 0; block < BLOCKS; ++block) {
-      begin_block(link.playback, *engine);
-      const std::optional<double> host_tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
-      const BlockSettings settings = block_settings(link.playback, host_tempo);
-      for (int i = 0; i < BLOCK_SAMPLES; ++i)
-        total += engine->audio_step(settings.tempo, settings.midi_output, batch);
-      end_block(link.playback, *engine);
-      if (block % 700 == 699) host_stop(link.playback, *engine);
-      if (engine->playing()) ++playing_blocks;
-      if (engine->switch_pending()) ++pending_blocks;
-      if (was_pending && !engine->switch_pending() && engine->playing()) ++installs_at_bar_line;
-      was_pending = engine->switch_pending();
-    }
-    realtime::mark_audio_thread(false);
-    audio_done.store(true, std::memory_order_release);
+  EventBatch batch;
+  bool was_pending = false;
+  const realtime::Counts counts = realtime::run_with_editor(link, *story, [&](int block) {
+    begin_block(link.playback, *engine);
+    const std::optional<double> host_tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
+    const BlockSettings settings = block_settings(link.playback, host_tempo);
+    for (int i = 0; i < BLOCK_SAMPLES; ++i)
+      total += engine->audio_step(settings.tempo, settings.midi_output, batch);
+    end_block(link.playback, *engine);
+    if (block % 700 == 699) host_stop(link.playback, *engine);
+    if (engine->playing()) ++playing_blocks;
+    if (engine->switch_pending()) ++pending_blocks;
+    if (was_pending && !engine->switch_pending() && engine->playing()) ++installs_at_bar_line;
+    was_pending = engine->switch_pending();
+    return block + 1 < BLOCKS;
   });
-
-  std::thread editor([&] { realtime::drive_editor(link, *story, audio_done); });
-
-  audio.join();
-  editor.join();
-  const realtime::Counts counts = realtime::take_counts();
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);

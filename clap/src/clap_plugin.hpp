@@ -9,6 +9,7 @@
 
 #include "entry_point.hpp"
 #include "sorto/clap/abi.hpp"
+#include "sorto/plugin/entry_guard.hpp"
 #include "sorto/plugin/instance.hpp"
 
 namespace sorto {
@@ -25,9 +26,6 @@ struct HostInterfaces {
   const clap::HostGui* gui = nullptr;
   const clap::HostNotePorts* note_ports = nullptr;
 };
-
-// Where the plug-in is in the life CLAP gives it; each entry point may come in some of these.
-enum class Lifecycle : std::uint8_t { Created, Initialized, Active, Processing };
 
 // MIDI only when the host's note-ports extension says it takes MIDI but not CLAP note events.
 NoteDialect choose_note_dialect(const HostInterfaces& host);
@@ -87,8 +85,6 @@ class ClapPlugin final : public InstanceHost {
   static constexpr std::size_t MAX_OUTPUT_PORTS = 8;
   static constexpr std::size_t MAX_INPUT_EVENTS = 1024;
 
-  enum class Fault : std::uint8_t { WrongThread, WrongState, Threw };
-
   // Logs `format` with the entry's name and `detail`, once for each entry and fault.
   void report(Entry entry, Fault fault, const char* format, const char* detail) noexcept;
   bool on_host_main_thread() const;
@@ -101,8 +97,7 @@ class ClapPlugin final : public InstanceHost {
   std::thread::id main_thread_;
 
   std::atomic<Lifecycle> lifecycle_{Lifecycle::Created};
-  // A bit per Fault: what was logged already.
-  std::array<std::atomic<std::uint8_t>, ENTRY_COUNT> reported_{};
+  FaultMemory<ENTRY_COUNT> reported_;
   std::atomic<bool> dirty_requested_{false};
 
   // Audio thread only.

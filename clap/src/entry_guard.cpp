@@ -10,15 +10,12 @@ namespace {
 enum class CallThread : std::uint8_t { Main, Audio, AudioWhileActiveElseMain, Any };
 
 // The lifecycle states a function may come in, as a set.
-constexpr std::uint8_t bit(Lifecycle state) {
-  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(state));
-}
-constexpr std::uint8_t CREATED = bit(Lifecycle::Created);
-constexpr std::uint8_t INITIALIZED = bit(Lifecycle::Initialized);
-constexpr std::uint8_t ACTIVE = bit(Lifecycle::Active) | bit(Lifecycle::Processing);
-constexpr std::uint8_t PROCESSING = bit(Lifecycle::Processing);
-constexpr std::uint8_t STARTED = INITIALIZED | ACTIVE;  // any time after init
-constexpr std::uint8_t ANY_STATE = CREATED | STARTED;
+using lifecycle::ACTIVE;
+using lifecycle::CREATED;
+using lifecycle::INITIALIZED;
+using lifecycle::PROCESSING;
+using lifecycle::STARTED;
+constexpr std::uint8_t ANY_STATE = lifecycle::ANY;
 
 // Whether the editor window must be open, or closed, for a gui function.
 enum class EditorNeed : std::uint8_t { Either, Created, NotCreated };
@@ -37,7 +34,7 @@ constexpr std::array<EntryRule, ENTRY_COUNT> RULES = {{
     {"clap_plugin.destroy", CallThread::Main, ANY_STATE},
     {"clap_plugin.activate", CallThread::Main, INITIALIZED},
     {"clap_plugin.deactivate", CallThread::Main, ACTIVE},
-    {"clap_plugin.start_processing", CallThread::Audio, bit(Lifecycle::Active)},
+    {"clap_plugin.start_processing", CallThread::Audio, lifecycle_bit(Lifecycle::Active)},
     {"clap_plugin.stop_processing", CallThread::Audio, PROCESSING},
     {"clap_plugin.reset", CallThread::Audio, ACTIVE},
     {"clap_plugin.process", CallThread::Audio, ACTIVE},
@@ -90,20 +87,6 @@ const EntryRule& rule_of(Entry entry) { return RULES[static_cast<std::size_t>(en
   }
 }
 
-const char* state_name(Lifecycle state) {
-  switch (state) {
-    case Lifecycle::Created:
-      return "not initialized";
-    case Lifecycle::Initialized:
-      return "inactive";
-    case Lifecycle::Active:
-      return "active";
-    case Lifecycle::Processing:
-      return "processing";
-  }
-  return "";
-}
-
 }  // namespace
 
 bool ClapPlugin::admits(Entry entry) noexcept {
@@ -112,7 +95,7 @@ bool ClapPlugin::admits(Entry entry) noexcept {
 #ifndef NDEBUG
   CallThread thread = rule.thread;
   if (thread == CallThread::AudioWhileActiveElseMain)
-    thread = (ACTIVE & bit(state)) != 0 ? CallThread::Audio : CallThread::Main;
+    thread = (ACTIVE & lifecycle_bit(state)) != 0 ? CallThread::Audio : CallThread::Main;
   // Without the host's thread check, an audio-thread call is not checked: only the host knows
   // its audio thread.
   const bool right_thread =
@@ -125,8 +108,8 @@ bool ClapPlugin::admits(Entry entry) noexcept {
     return false;
   }
 #endif
-  if ((rule.states & bit(state)) == 0) {
-    report(entry, Fault::WrongState, "%s called while the plug-in is %s", state_name(state));
+  if ((rule.states & lifecycle_bit(state)) == 0) {
+    report(entry, Fault::WrongState, "%s called while the plug-in is %s", lifecycle_name(state));
     return false;
   }
   if (rule.editor != EditorNeed::Either) {
@@ -147,8 +130,7 @@ void ClapPlugin::report_exception(Entry entry) noexcept {
 
 // Builds the line in place, so a report from the audio thread allocates nothing of ours.
 void ClapPlugin::report(Entry entry, Fault fault, const char* format, const char* detail) noexcept {
-  const auto flag = static_cast<std::uint8_t>(1u << static_cast<unsigned>(fault));
-  if ((reported_[static_cast<std::size_t>(entry)].fetch_or(flag) & flag) != 0) return;
+  if (!reported_.first_time(static_cast<std::size_t>(entry), fault)) return;
   char line[192];
   std::snprintf(line, sizeof line, format, rule_of(entry).name, detail);
   const std::int32_t severity =

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "clap_plugin.hpp"
+#include "sorto/plugin/entry_guard.hpp"
 
 namespace sorto {
 
@@ -12,14 +14,7 @@ namespace sorto {
 template <class Result, class Call>
 Result guarded(const clap::Plugin* plugin, Entry entry, Result failure, Call&& call) noexcept {
   if (plugin == nullptr || plugin->plugin_data == nullptr) return failure;
-  ClapPlugin& self = ClapPlugin::from(plugin);
-  if (!self.admits(entry)) return failure;
-  try {
-    return call(self);
-  } catch (...) {
-    self.report_exception(entry);
-    return failure;
-  }
+  return run_guarded(&ClapPlugin::from(plugin), entry, failure, std::forward<Call>(call));
 }
 
 // The same for a call that returns nothing.

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "module_loader.hpp"
 #include "sorto/session_json.hpp"
 #include "sorto/story.hpp"
+#include "sorto/testing/module_loader.hpp"
 #include "test_host.hpp"
 
 namespace sorto {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "image_probes.hpp"
-#include "module_loader.hpp"
 #include "sorto/clap/abi.hpp"
+#include "sorto/testing/module_loader.hpp"
 #include "test_host.hpp"
 #include "x11_test_window.hpp"
 

@@ -58,12 +58,8 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   SessionLink& link = *sorto.link();
   ASSERT_TRUE(instance.activate(48000.0));
 
-  Current session = demo_session();
-  session.tempo = 300.0;  // bar lines come often, so switches happen within the run
-  session.audition = Audition::Midi;
-  ASSERT_TRUE(link.store.commit(0, session).ok());
-  const auto story = render_storyboard(session);
-  ASSERT_TRUE(story.ok());
+  const std::optional<Phrase> story = realtime::commit_quick_demo(link, Audition::Midi);
+  ASSERT_TRUE(story);
 
   testing::Blocks blocks(1024);
   // Notes arriving on the note input all the while, which the plug-in takes and drops.
@@ -79,47 +75,37 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   blocks.inputs.add(&incoming_note.header);
   blocks.inputs.add(&incoming_midi.header);
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
-  std::atomic<bool> audio_done{false};
   int block = 0;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
   NotesSent notes;
 
-  realtime::take_counts();
-  std::thread audio([&] {
-    realtime::mark_audio_thread(true);
-    testing::TestHost::audio_thread.store(
-        std::this_thread::get_id());  // for reset, called outside of process
-    const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
-    for (; (block < BLOCKS || playing_blocks < PLAYING_BLOCKS) && std::chrono::steady_clock::now() < deadline;
-         ++block) {
-      const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
-      const bool playing = block % 500 < 450;
-      const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
-      (void)blocks.run(plugin, frames,
-                       block % 50 == 49 ? std::nullopt : std::optional(testing::Transport{playing, tempo}));
-      events_sent += blocks.events.events.size();
-      count_notes(blocks.events.events, notes);
-      if (block % 900 == 899) plugin->reset(plugin);
-      if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
-      if (link.playback.playing()) {
-        ++playing_blocks;
-      } else if (block >= BLOCKS) {
-        // Stopped blocks cost next to nothing: give a busy machine's main thread time to start
-        // playback again rather than spinning through the run.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      }
+  const auto deadline = std::chrono::steady_clock::now() + LONGEST_RUN;
+  const auto run_block = [&](int index) {
+    block = index;
+    // For reset, called outside of process.
+    if (block == 0) testing::TestHost::audio_thread.store(std::this_thread::get_id());
+    const std::uint32_t frames = block % 7 == 0 ? 0 : (block % 3 == 0 ? 333 : 512);
+    const bool playing = block % 500 < 450;
+    const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
+    (void)blocks.run(plugin, frames,
+                     block % 50 == 49 ? std::nullopt : std::optional(testing::Transport{playing, tempo}));
+    events_sent += blocks.events.events.size();
+    count_notes(blocks.events.events, notes);
+    if (block % 900 == 899) plugin->reset(plugin);
+    if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
+    if (link.playback.playing()) {
+      ++playing_blocks;
+    } else if (block >= BLOCKS) {
+      // Stopped blocks cost next to nothing: give a busy machine's main thread time to start
+      // playback again rather than spinning through the run.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    realtime::mark_audio_thread(false);
-    audio_done.store(true, std::memory_order_release);
-  });
-
-  std::thread editor(
-      [&] { realtime::drive_editor(link, *story, audio_done, [&] { sorto.announce_session_change(); }); });
-
-  audio.join();
-  editor.join();
-  const realtime::Counts counts = realtime::take_counts();
+    ++block;
+    return (block < BLOCKS || playing_blocks < PLAYING_BLOCKS) && std::chrono::steady_clock::now() < deadline;
+  };
+  const realtime::Counts counts =
+      realtime::run_with_editor(link, *story, run_block, [&] { sorto.announce_session_change(); });
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "module_loader.hpp"
+#include "sorto/testing/module_loader.hpp"
 #include "test_host.hpp"
 
 #ifdef _WIN32

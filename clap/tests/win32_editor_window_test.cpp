@@ -18,8 +18,8 @@
 
 #include "audio_thread.hpp"
 #include "image_probes.hpp"
-#include "module_loader.hpp"
 #include "sorto/clap/abi.hpp"
+#include "sorto/testing/module_loader.hpp"
 #include "sorto/testing/png_writer.hpp"
 #include "sorto/testing/support.hpp"
 #include "test_host.hpp"

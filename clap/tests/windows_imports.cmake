@@ -1,7 +1,13 @@
 # Lists what the Windows binaries import and export, with the cross toolchain's objdump:
-#   cmake -DOBJDUMP=<objdump> -DMODULE=Sorto.clap -DPROGRAM=sorto.exe -P windows_imports.cmake
-# A host loads Sorto.clap on a machine with Windows' own DLLs only, and finds it by clap_entry alone.
+#   cmake -DOBJDUMP=<objdump> -DMODULE=Sorto.clap [-DEXPORTS=a,b] [-DPROGRAM=sorto.exe] -P windows_imports.cmake
+# A host loads a plug-in module on a machine with Windows' own DLLs only, and finds it by its
+# entry points alone: EXPORTS, in the table's order (clap_entry when not given).
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED EXPORTS)
+  set(EXPORTS clap_entry)
+endif()
+string(REPLACE "," ";" EXPORTS "${EXPORTS}")
 
 # Windows' own DLLs, upper case: the windowing, OpenGL, dialog, shell and COM ones serve the editor.
 set(system_dlls KERNEL32.DLL USER32.DLL GDI32.DLL OPENGL32.DLL COMDLG32.DLL SHELL32.DLL OLE32.DLL ADVAPI32.DLL
@@ -26,18 +32,21 @@ function(read_headers binary out_imports out_exports)
   if(NOT table_start EQUAL -1)
     string(SUBSTRING "${text}" ${table_start} -1 table)
     string(REGEX MATCH "Table\n(\t\\[ *[0-9]+\\] [^\n]+\n)+" table "${table}")
-    string(REGEX MATCHALL "\\] [^\n]+" names "${table}")
-    foreach(name IN LISTS names)
-      string(REGEX REPLACE "^\\] " "" name "${name}")
-      list(APPEND exports "${name}")
-    endforeach()
+    # The brackets go before the names become a list: CMake reads brackets in list items.
+    string(REGEX REPLACE "^Table\n" "" table "${table}")
+    string(REGEX REPLACE "\t\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" exports "${table}")
+    string(REGEX REPLACE ";$" "" exports "${exports}")
   endif()
   set(${out_imports} "${imports}" PARENT_SCOPE)
   set(${out_exports} "${exports}" PARENT_SCOPE)
 endfunction()
 
 set(problems "")
-foreach(binary IN ITEMS "${MODULE}" "${PROGRAM}")
+set(binaries "${MODULE}")
+if(DEFINED PROGRAM)
+  list(APPEND binaries "${PROGRAM}")
+endif()
+foreach(binary IN LISTS binaries)
   read_headers("${binary}" imports exports)
   get_filename_component(name "${binary}" NAME)
   message(STATUS "${name} imports: ${imports}")
@@ -51,8 +60,8 @@ foreach(binary IN ITEMS "${MODULE}" "${PROGRAM}")
   endforeach()
   if(binary STREQUAL MODULE)
     message(STATUS "${name} exports: ${exports}")
-    if(NOT exports STREQUAL "clap_entry")
-      string(APPEND problems "${name} exports [${exports}] instead of clap_entry alone\n")
+    if(NOT exports STREQUAL EXPORTS)
+      string(APPEND problems "${name} exports [${exports}] instead of [${EXPORTS}] alone\n")
     endif()
   endif()
 endforeach()

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
+
+#include "sorto/render.hpp"
 
 namespace sorto::realtime {
 
@@ -32,6 +35,34 @@ void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool
     }
     if (round % 5 == 0) link.playback.stop();
   }
+}
+
+std::optional<Phrase> commit_quick_demo(SessionLink& link, Audition mode) {
+  Current session = demo_session();
+  session.tempo = 300.0;
+  session.audition = mode;
+  if (!link.store.commit(0, session).ok()) return std::nullopt;
+  Result<Phrase> story = render_storyboard(session);
+  if (!story.ok()) return std::nullopt;
+  return std::move(*story);
+}
+
+Counts run_with_editor(SessionLink& link, const Phrase& story,
+                       const std::function<bool(int block)>& audio_block,
+                       const std::function<void()>& committed) {
+  std::atomic<bool> audio_done{false};
+  take_counts();
+  std::thread audio([&] {
+    mark_audio_thread(true);
+    for (int block = 0; audio_block(block); ++block) {
+    }
+    mark_audio_thread(false);
+    audio_done.store(true, std::memory_order_release);
+  });
+  std::thread editor([&] { drive_editor(link, story, audio_done, committed); });
+  audio.join();
+  editor.join();
+  return take_counts();
 }
 
 }  // namespace sorto::realtime

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
+#include "realtime_counters.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/phrase.hpp"
 
@@ -16,5 +18,15 @@ namespace sorto::realtime {
 // of the audio thread.
 void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool>& audio_done,
                   const std::function<void()>& committed = {});
+
+// The demo at 300 BPM, so bar lines come often and switches happen within a run, committed with
+// `mode` as the first edit of `link`; its storyboard, or none when something failed.
+std::optional<Phrase> commit_quick_demo(SessionLink& link, Audition mode);
+
+// A whole run: `audio_block(index)` on a flagged audio thread, block after block until it
+// returns false, while drive_editor plays `story` on another thread. What the audio thread did.
+Counts run_with_editor(SessionLink& link, const Phrase& story,
+                       const std::function<bool(int block)>& audio_block,
+                       const std::function<void()>& committed = {});
 
 }  // namespace sorto::realtime

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "module_loader.hpp"
+#include "sorto/testing/module_loader.hpp"
 
 namespace sorto::testing {
 

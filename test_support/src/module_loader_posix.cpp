@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "module_loader.hpp"
+#include "sorto/testing/module_loader.hpp"
 
 namespace sorto::testing {
 
