@@ -18,8 +18,8 @@ Tick shared_thumbnail_length(const Current& session);
 bool motif_plays(const Frame& frame, std::uint64_t motif);
 
 // The motif inspector of the right side panel and the motif roll of the central area.
-void draw_motif_inspector(Frame& frame, const Motif& motif);
-void draw_motif_roll(Frame& frame, const Motif& motif);
+void draw_motif_inspector(Frame& frame, const Motif& shown);
+void draw_motif_roll(Frame& frame, const Motif& shown);
 
 // The notes of a motif: how many, and how many carry any lock.
 std::size_t locked_notes(const Phrase& phrase);
