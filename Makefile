@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR ?= build/demo
 
-.PHONY: all deps demo test test-release asan tsan bench fuzz windows windows-test windows-compare format format-check clean
+.PHONY: all deps demo test ci ci-full test-release no-editor tidy asan tsan bench fuzz windows windows-test windows-compare \
+	format format-check clean
 
 all: test
 
@@ -19,11 +20,51 @@ demo: deps
 	./build/release/cli/sorto demo --out $(DEMO_DIR)
 	cmake --install build/release
 
+# The quick stage: the debug build, every test, the format check. Run it before every commit.
 test: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 	bash scripts/format-check.sh
+
+# The full stage, what CI runs after the quick one: clang-tidy, the build without the editor, the
+# release build with its tests, the sanitizers (ThreadSanitizer on the threaded tests of app/), the
+# Windows build with its tests under wine and its comparison with the Linux build. It does not
+# need the quick stage to have run. One step at a time, each with all JOBS.
+ci-full: deps
+	@echo "== clang-tidy on our sources"
+	$(MAKE) tidy
+	@echo "== the build without the editor, with its tests"
+	$(MAKE) no-editor
+	@echo "== release build of every target, tests run once"
+	$(MAKE) test-release
+	@echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+	$(MAKE) asan
+	@echo "== threaded tests (session link, clip mailbox, audio side) under ThreadSanitizer"
+	$(MAKE) tsan TSAN_TARGET=sorto_app_tests TSAN_TESTS="-L app"
+	@echo "== Windows build: tests under wine, same results as the Linux build"
+	$(MAKE) windows-test
+	$(MAKE) windows-compare
+
+# Both stages, as CI runs them.
+ci:
+	$(MAKE) test
+	$(MAKE) ci-full
+
+# clang-tidy with the checks of .clang-tidy on our sources, from the debug build's compile commands
+# (configuring is enough). TIDY_FILES narrows it to some files.
+TIDY_FILES ?=
+
+tidy: deps
+	cmake --preset debug
+	JOBS=$(JOBS) bash scripts/tidy.sh $(TIDY_FILES)
+
+# The plug-in and the tool built without the editor and its window shells (SORTO_WITH_EDITOR off),
+# with their tests.
+no-editor: deps
+	cmake --preset no-editor
+	cmake --build --preset no-editor -j $(JOBS)
+	ctest --preset no-editor -j $(JOBS)
 
 # Every target of the release preset (tests and benchmarks too), then the tests once, optimised.
 test-release: deps

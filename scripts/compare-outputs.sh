@@ -39,12 +39,19 @@ done
 run demo demo --out demo
 cp demo/demo-session.json sessions/demo.json
 
+# The templates as the program lists them; a binary from before `sorto names` has these four.
+if names=$("$sorto" names 2>/dev/null); then
+  mapfile -t templates < <(python3 -c 'import json, sys; print("\n".join(json.load(sys.stdin)["templates"]))' <<<"$names")
+else
+  templates=(arc question-answer breathe build)
+fi
+
 # MIDI fixtures: inspected, imported with every template, and as harmony into the demo.
 midis=("$root"/fuzz/corpus/parse_midi/*.mid "$root"/fuzz/corpus/midi_roundtrip/*.mid "$root"/midi/tests/data/interop/*.mid)
 for midi in "${midis[@]}"; do
   base=$(basename "$midi" .mid)
   run "inspect-$base" inspect "$midi"
-  for template in arc question-answer breathe build; do
+  for template in "${templates[@]}"; do
     run "import-$base-$template" import "$midi" --template "$template"
     [[ $(cat "import-$base-$template.status") == 0 ]] && cp "import-$base-$template.out" "sessions/$base-$template.json"
   done

@@ -31,12 +31,6 @@ WINE_RUN = ROOT / "scripts" / "wine-run.sh"
 WINE_WINDOW_RUN = ROOT / "scripts" / "wine-window-run.sh"
 TOLERANCE = 1e-9
 
-SCALES = ["Minor", "Major", "Dorian", "Pentatonic", "Phrygian", "HarmonicMinor", "Mixolydian"]
-ROLES = ["Statement", "Answer", "Departure", "Return", "Rest"]
-JOINS = ["Cut", "Breath", "Pickup", "Approach"]
-MODES = ["Solo", "Alternating", "CallResponse", "Interlock"]
-TEMPLATES = ["arc", "question-answer", "breathe", "build"]
-METERS = [(4, 4), (3, 4), (2, 4), (6, 8), (5, 4), (7, 8)]
 TICKS_PER_QUARTER = 960
 
 
@@ -102,15 +96,17 @@ def random_harmony(rng, beats, unit):
     return {"length": start, "spans": spans}
 
 
-def random_session(rng, template):
-    """A session built from the demo's document with every setting drawn at random."""
+def random_session(rng, template, names):
+    """A session built from the demo's document with every setting drawn at random from the names
+    and meters the program lists."""
     session = copy.deepcopy(template)
-    beats, unit = rng.choice(METERS)
+    meter = rng.choice(names["meters"])
+    beats, unit = meter["beats"], meter["unit"]
     low = rng.randint(36, 60)
     session["settings"] = {
-        "root": rng.randint(0, 11), "scale": rng.choice(SCALES), "meter": {"beats": beats, "unit": unit},
+        "root": rng.randint(0, 11), "scale": rng.choice(names["scales"]), "meter": {"beats": beats, "unit": unit},
         "variation": rng.randint(0, 100), "preserve_rhythm": rng.random() < 0.3,
-        "preserve_contour": rng.random() < 0.5, "ending": rng.choice(["Resolve", "Open"]),
+        "preserve_contour": rng.random() < 0.5, "ending": rng.choice(names["endings"]),
         "low": low, "high": low + rng.randint(12, 36), "seed": rng.randint(0, 2**31 - 1)}
     motifs = []
     for motif_id in range(1, rng.randint(1, 3) + 1):
@@ -120,17 +116,17 @@ def random_session(rng, template):
     next_id = len(motifs) + 1
     blocks = []
     for _ in range(rng.randint(1, 8)):
-        blocks.append({"id": next_id, "motif": rng.randint(1, len(motifs)), "role": rng.choice(ROLES),
-                       "bars": rng.randint(1, 4), "join": rng.choice(JOINS), "take": rng.randint(0, 3),
+        blocks.append({"id": next_id, "motif": rng.randint(1, len(motifs)), "role": rng.choice(names["roles"]),
+                       "bars": rng.randint(1, 4), "join": rng.choice(names["joins"]), "take": rng.randint(0, 3),
                        "options": [], "choice": 0, "kept": False})
         next_id += 1
     session["blocks"] = blocks
     session["next_id"] = next_id
     session["tempo"] = float(rng.randint(40, 240))
     session["harmony"] = random_harmony(rng, beats, unit)
-    session["audition"] = rng.choice(["Internal", "Midi"])
+    session["audition"] = rng.choice(names["auditions"])
     performance = session["performance"]
-    performance["mode"] = rng.choice(MODES)
+    performance["mode"] = rng.choice(names["modes"])
     performance["compensated_export"] = rng.random() < 0.5
     for voice in performance["voices"]:
         voice.update({"transpose": rng.randint(-12, 12), "gate": rng.randint(10, 100),
@@ -229,6 +225,14 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     result = Comparison()
 
+    # The name tables the sessions are drawn from, as the program lists them; both builds must list the same.
+    name_runs = linux.run(["names"]), windows.run(["names"])
+    result.same_run("names", *name_runs)
+    if name_runs[0][0] != 0:
+        print(f"compare-platforms: sorto names failed: {name_runs[0][2].decode(errors='replace')}", file=sys.stderr)
+        return 1
+    names = json.loads(name_runs[0][1])
+
     # The demo: printed paths and every written file.
     for name, tool in (("linux", linux), ("windows", windows)):
         shutil.rmtree(work / f"demo-{name}", ignore_errors=True)
@@ -256,7 +260,7 @@ def main():
     generated.mkdir(exist_ok=True)
     for index in range(options.sessions):
         raw = generated / f"raw-{index:03}.json"
-        raw.write_text(json.dumps(random_session(rng, demo_document), separators=(",", ":")))
+        raw.write_text(json.dumps(random_session(rng, demo_document, names), separators=(",", ":")))
         session_files.append(raw)
 
     midi_files = sorted((ROOT / "midi" / "tests" / "data" / "interop").glob("*.mid"))
@@ -292,7 +296,7 @@ def main():
 
     def midi_runs(index):
         midi = midi_files[index]
-        template = TEMPLATES[index % len(TEMPLATES)]
+        template = names["templates"][index % len(names["templates"])]
         runs = []
         for args in (["inspect", str(midi)], ["import", str(midi)], ["import", str(midi), "--track", "2"],
                      ["import", str(midi), "--harmony"],

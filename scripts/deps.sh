@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential make cmake pkg-config git python3
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  clang clang-format libclang-rt-dev python3-mido
+  clang clang-format clang-tidy libclang-rt-dev python3-mido
   # The editor: the toolkit (with its OpenGL 3 renderer source), its font, X11 and GL.
   libimgui-dev libstb-dev fonts-dejavu-core libx11-dev libxcb1-dev libgl-dev
   # The window tests: a virtual X server with Mesa's software GL, and synthetic input.

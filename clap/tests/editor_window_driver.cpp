@@ -52,8 +52,9 @@ void run_main_loop(const std::vector<PluginUnderTest*>& plugins, const std::vect
     // Timers registered since the last round start their period now.
     for (PluginUnderTest* plugin : plugins) {
       for (const auto& [id, period] : plugin->host.timers) {
-        const bool known = std::any_of(due.begin(), due.end(),
-                                       [&](const Due& d) { return d.plugin == plugin && d.timer == id; });
+        const bool known = std::any_of(due.begin(), due.end(), [plugin, timer = id](const Due& d) {
+          return d.plugin == plugin && d.timer == timer;
+        });
         if (!known) due.push_back({plugin, id, Clock::now() + std::chrono::milliseconds(period)});
       }
     }

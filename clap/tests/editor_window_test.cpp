@@ -125,7 +125,7 @@ TEST_F(EditorWindow, WelcomeScreenThenTheDemoOnTheTimeline) {
 
   const auto button = find_demo_button(welcome);
   ASSERT_TRUE(button) << "no \"Load the demo\" button in the central area";
-  EXPECT_NEAR((button->left + button->right) / 2, (central.left + central.right) / 2, 120);
+  EXPECT_NEAR((button->left + button->right) / 2.0, (central.left + central.right) / 2.0, 120);
   window_.click((button->left + button->right) / 2, (button->top + button->bottom) / 2);
   run_main_loop({&sorto}, {&window_}, SETTLE_MS);
 
@@ -549,7 +549,7 @@ TEST_F(EditorWindow, FollowsAHostThatResizesFromItsSide) {
     const auto button = find_demo_button(image);
     ASSERT_TRUE(button) << width << "x" << height;
     const Box central = central_area(image);
-    EXPECT_NEAR((button->left + button->right) / 2, (central.left + central.right) / 2, 120);
+    EXPECT_NEAR((button->left + button->right) / 2.0, (central.left + central.right) / 2.0, 120);
   }
   EXPECT_EQ(sorto.host.resize_requests, 0);
   EXPECT_NE(sorto.instance->save()->find(R"({\"size\":[901,641]})"), std::string::npos);

@@ -37,7 +37,7 @@ class XdndTargetWindow {
 
  private:
   void send(unsigned long type, long l1, long l2, long l3, long l4);
-  void enter(const void* message);
+  void enter(const void* event);
   std::optional<std::string> convert(unsigned long time);
 
   std::string expected_;

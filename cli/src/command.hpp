@@ -65,5 +65,6 @@ int run_import(const Arguments& args, Io& io);
 int run_compile(const Arguments& args, Io& io);
 int run_export(const Arguments& args, Io& io);
 int run_inspect(const Arguments& args, Io& io);
+int run_names(const Arguments& args, Io& io);
 
 }  // namespace sorto::cli

@@ -1,4 +1,4 @@
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -16,18 +16,6 @@
 
 namespace sorto::cli {
 namespace {
-
-struct TemplateName {
-  std::string_view name;
-  Template layout;
-};
-
-constexpr std::array<TemplateName, 4> TEMPLATE_NAMES = {{
-    {"arc", Template::StoryArc},
-    {"question-answer", Template::QuestionAndAnswer},
-    {"breathe", Template::Breathe},
-    {"build", Template::Build},
-}};
 
 Result<MidiFile> read_midi(const std::string& path, std::istream& in) {
   const auto bytes = read_input(path, in, MIDI_FILE_LIMIT);
@@ -94,10 +82,19 @@ std::optional<std::size_t> parse_track_number(std::string_view text) {
 }
 
 std::optional<Template> parse_template(std::string_view text) {
-  for (const TemplateName& entry : TEMPLATE_NAMES) {
-    if (entry.name == text) return entry.layout;
+  const auto found = std::find(TEMPLATE_NAMES.begin(), TEMPLATE_NAMES.end(), text);
+  if (found == TEMPLATE_NAMES.end()) return std::nullopt;
+  return static_cast<Template>(found - TEMPLATE_NAMES.begin());
+}
+
+// "arc, question-answer, breathe or build"
+std::string template_choices() {
+  std::string text;
+  for (std::size_t i = 0; i < TEMPLATE_NAMES.size(); ++i) {
+    if (i > 0) text += i + 1 == TEMPLATE_NAMES.size() ? " or " : ", ";
+    text += TEMPLATE_NAMES[i];
   }
-  return std::nullopt;
+  return text;
 }
 
 Result<Current> read_start_session(const std::string* path, std::istream& in) {
@@ -133,7 +130,7 @@ int run_import(const Arguments& args, Io& io) {
     const auto parsed = parse_template(*text);
     if (!parsed) {
       return command_usage_error(io, "import",
-                                 "unknown template '" + *text + "' (arc, question-answer, breathe or build)");
+                                 "unknown template '" + *text + "' (" + template_choices() + ")");
     }
     layout = *parsed;
   }

@@ -150,9 +150,22 @@ constexpr Command INSPECT = {
     .function = run_inspect,
 };
 
+constexpr Command NAMES = {
+    .name = "names",
+    .synopsis = "sorto names",
+    .summary = "list the names that sessions and import take",
+    .details =
+        "Prints the names a session document may use and the meters it may have, from the tables\n"
+        "the session reader checks them against, and the templates import takes, as\n"
+        "{\"scales\":[...],\"endings\":[...],\"auditions\":[...],\"roles\":[...],\"joins\":[...],\n"
+        "\"modes\":[...],\"strategies\":[...],\"meters\":[{\"beats\":B,\"unit\":U},...],\n"
+        "\"templates\":[...]}.\n",
+    .function = run_names,
+};
+
 // In the order the help lists them; the ones without a function come with later work.
-constexpr std::array<Command, 9> COMMANDS = {
-    DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, PLAY, INSPECT, VALIDATE,
+constexpr std::array<Command, 10> COMMANDS = {
+    DEMO, IMPORT, REFRESH, RENDER, COMPILE, EXPORT, PLAY, INSPECT, VALIDATE, NAMES,
 };
 
 // The summaries start two spaces after the longest command name.

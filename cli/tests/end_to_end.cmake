@@ -36,7 +36,7 @@ endfunction()
 
 if(SCENARIO STREQUAL "help")
   expect_run(ARGS --help EXIT 0 STDOUT_MATCHES "^usage: sorto <command>" STDERR "")
-  foreach(command demo import refresh render compile export play inspect validate)
+  foreach(command demo import refresh render compile export play inspect validate names)
     expect_run(ARGS ${command} --help EXIT 0 STDOUT_MATCHES "^usage: sorto ${command}" STDERR "")
   endforeach()
 

@@ -125,7 +125,7 @@ std::string expected_compile_output(const CompiledPerformance& compiled) {
 class MidiCommandsTest : public testing::TempDirTest {
  protected:
   std::string write(const std::string& name, const std::string& content) const {
-    const std::string target = path(name);
+    std::string target = path(name);
     EXPECT_TRUE(write_new_file(target, content).ok());
     return target;
   }

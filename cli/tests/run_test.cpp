@@ -36,6 +36,7 @@ TEST(CliHelp, GoesToStandardOutputAndSucceeds) {
       {"compile", "--help"},
       {"export", "-h"},
       {"inspect", "--help"},
+      {"names", "--help"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = run_tool(args);
@@ -63,6 +64,7 @@ TEST(CliUsage, WrongArgumentsExitWithStatusTwo) {
       {{"export", "--out", ""}, "option '--out' needs a value"},
       {{"demo", "--out=a", "--out", "b"}, "option '--out' given twice"},
       {{"demo", "extra"}, "unexpected argument 'extra'"},
+      {{"names", "scales"}, "unexpected argument 'scales'"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = run_tool(c.args, "{\"version\":4}");

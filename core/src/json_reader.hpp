@@ -102,11 +102,11 @@ class Reader final : public JsonEvents {
 
   // Parser events.
   bool null() override;
-  bool boolean(bool value) override;
-  bool number_integer(std::int64_t value) override;
-  bool number_unsigned(std::uint64_t value) override;
-  bool number_float(double value, std::string_view literal) override;
-  bool string(std::string_view value) override;
+  bool boolean(bool flag) override;
+  bool number_integer(std::int64_t number) override;
+  bool number_unsigned(std::uint64_t number) override;
+  bool number_float(double number, std::string_view literal) override;
+  bool string(std::string_view text) override;
   template <class Binary>
   bool binary(Binary&) {
     return false;

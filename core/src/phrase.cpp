@@ -1,5 +1,6 @@
 #include "sorto/phrase.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sorto {
@@ -103,9 +104,10 @@ Status validate_phrase(const Phrase& phrase, std::size_t note_ceiling, bool allo
 }
 
 Status validate_meter(std::uint8_t beats, std::uint8_t unit) {
-  const bool quarter = unit == 4 && beats >= 2 && beats <= 5;
-  const bool eighth = unit == 8 && (beats == 6 || beats == 7 || beats == 12);
-  if (!quarter && !eighth) return fail(messages::METER);
+  const Meter meter{beats, unit};
+  if (std::find(SUPPORTED_METERS.begin(), SUPPORTED_METERS.end(), meter) == SUPPORTED_METERS.end()) {
+    return fail(messages::METER);
+  }
   return Status::success();
 }
 

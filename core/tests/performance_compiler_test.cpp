@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sorto/performance.hpp"
@@ -539,7 +540,7 @@ TEST_F(ClipBuild, ChecksInOrderAndLeavesTheTargetOnFailure) {
   const std::string event(messages::INVALID_EVENT);
   const std::string dense(messages::DENSE_EVENTS);
   const auto at = [](std::size_t index, std::function<void(ScheduledEvent&)> change) {
-    return [index, change](CompiledPerformance& c) { change(c.events[index]); };
+    return [index, change = std::move(change)](CompiledPerformance& c) { change(c.events[index]); };
   };
   const auto repeated = [](std::size_t plain, std::size_t wrapped) {
     return [plain, wrapped](CompiledPerformance& c) {

@@ -46,8 +46,8 @@ class X11SelectionOwner {
  private:
   X11SelectionOwner(xcb_connection_t* connection, std::uint32_t window, int stop_fd, Request request);
   void serve();
-  void answer(const void* request);
-  void relay(const void* message);
+  void answer(const void* event);
+  void relay(const void* event);
 
   xcb_connection_t* connection_;
   std::uint32_t window_;

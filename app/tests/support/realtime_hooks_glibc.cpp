@@ -88,8 +88,10 @@ void free(void* pointer) noexcept {
   __libc_free(pointer);
 }
 
+// `parameters` carries glibc's exception specification: the locks are noexcept, the waits (which
+// are cancellation points) are not.
 #define SORTO_INTERPOSE(name, Signature, parameters, arguments) \
-  int name parameters noexcept {                                \
+  int name parameters {                                         \
     static std::atomic<Signature> real{nullptr};                \
     count_lock();                                               \
     return next_symbol(real, #name) arguments;                  \
@@ -105,18 +107,19 @@ using CondTimedWaitCall = int (*)(pthread_cond_t*, pthread_mutex_t*, const times
 using SemCall = int (*)(sem_t*);
 using SemTimedCall = int (*)(sem_t*, const timespec*);
 
-SORTO_INTERPOSE(pthread_mutex_lock, MutexCall, (pthread_mutex_t * m), (m))
-SORTO_INTERPOSE(pthread_mutex_trylock, MutexCall, (pthread_mutex_t * m), (m))
-SORTO_INTERPOSE(pthread_mutex_timedlock, MutexTimedCall, (pthread_mutex_t * m, const timespec* t), (m, t))
-SORTO_INTERPOSE(pthread_rwlock_rdlock, RwlockCall, (pthread_rwlock_t * l), (l))
-SORTO_INTERPOSE(pthread_rwlock_wrlock, RwlockCall, (pthread_rwlock_t * l), (l))
-SORTO_INTERPOSE(pthread_rwlock_tryrdlock, RwlockCall, (pthread_rwlock_t * l), (l))
-SORTO_INTERPOSE(pthread_rwlock_trywrlock, RwlockCall, (pthread_rwlock_t * l), (l))
-SORTO_INTERPOSE(pthread_rwlock_timedrdlock, RwlockTimedCall, (pthread_rwlock_t * l, const timespec* t),
-                (l, t))
-SORTO_INTERPOSE(pthread_rwlock_timedwrlock, RwlockTimedCall, (pthread_rwlock_t * l, const timespec* t),
-                (l, t))
-SORTO_INTERPOSE(pthread_spin_lock, SpinCall, (pthread_spinlock_t * s), (s))
+SORTO_INTERPOSE(pthread_mutex_lock, MutexCall, (pthread_mutex_t * m) noexcept, (m))
+SORTO_INTERPOSE(pthread_mutex_trylock, MutexCall, (pthread_mutex_t * m) noexcept, (m))
+SORTO_INTERPOSE(pthread_mutex_timedlock, MutexTimedCall, (pthread_mutex_t * m, const timespec* t) noexcept,
+                (m, t))
+SORTO_INTERPOSE(pthread_rwlock_rdlock, RwlockCall, (pthread_rwlock_t * l) noexcept, (l))
+SORTO_INTERPOSE(pthread_rwlock_wrlock, RwlockCall, (pthread_rwlock_t * l) noexcept, (l))
+SORTO_INTERPOSE(pthread_rwlock_tryrdlock, RwlockCall, (pthread_rwlock_t * l) noexcept, (l))
+SORTO_INTERPOSE(pthread_rwlock_trywrlock, RwlockCall, (pthread_rwlock_t * l) noexcept, (l))
+SORTO_INTERPOSE(pthread_rwlock_timedrdlock, RwlockTimedCall,
+                (pthread_rwlock_t * l, const timespec* t) noexcept, (l, t))
+SORTO_INTERPOSE(pthread_rwlock_timedwrlock, RwlockTimedCall,
+                (pthread_rwlock_t * l, const timespec* t) noexcept, (l, t))
+SORTO_INTERPOSE(pthread_spin_lock, SpinCall, (pthread_spinlock_t * s) noexcept, (s))
 SORTO_INTERPOSE(pthread_cond_wait, CondWaitCall, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
 SORTO_INTERPOSE(pthread_cond_timedwait, CondTimedWaitCall,
                 (pthread_cond_t * c, pthread_mutex_t* m, const timespec* t), (c, m, t))

@@ -62,6 +62,10 @@ struct Meter {
   bool operator==(const Meter&) const = default;
 };
 
+// The meters a session may have, in the order the editor offers them.
+inline constexpr std::array<Meter, 7> SUPPORTED_METERS = {Meter{2, 4}, Meter{3, 4}, Meter{4, 4}, Meter{5, 4},
+                                                          Meter{6, 8}, Meter{7, 8}, Meter{12, 8}};
+
 enum class Scale : std::uint8_t { Minor, Major, Dorian, Pentatonic, Phrygian, HarmonicMinor, Mixolydian };
 inline constexpr std::array<std::string_view, 7> SCALE_NAMES = {
     "Minor", "Major", "Dorian", "Pentatonic", "Phrygian", "HarmonicMinor", "Mixolydian"};

@@ -59,6 +59,9 @@ struct Block {
 };
 
 enum class Template : std::uint8_t { StoryArc, QuestionAndAnswer, Breathe, Build };
+// The names the tool's import takes.
+inline constexpr std::array<std::string_view, 4> TEMPLATE_NAMES = {"arc", "question-answer", "breathe",
+                                                                   "build"};
 inline constexpr std::array<std::string_view, 4> TEMPLATE_LABELS = {
     "Arc: statement, answer, departure, return",
     "Question and answer, twice",

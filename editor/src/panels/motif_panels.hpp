@@ -11,7 +11,7 @@ namespace sorto::editor {
 Tick shared_thumbnail_length(const Current& session);
 
 // The motif inspector of the right side panel and the motif roll of the central area.
-void draw_motif_inspector(Frame& frame, const Motif& motif);
-void draw_motif_roll(Frame& frame, const Motif& motif);
+void draw_motif_inspector(Frame& frame, const Motif& shown);
+void draw_motif_roll(Frame& frame, const Motif& shown);
 
 }  // namespace sorto::editor

@@ -24,9 +24,6 @@ constexpr std::array<Scale, 7> SCALE_ORDER = {Scale::Minor,     Scale::Major,   
                                               Scale::Phrygian,  Scale::HarmonicMinor, Scale::Mixolydian,
                                               Scale::Pentatonic};
 
-constexpr std::array<Meter, 7> METERS = {Meter{2, 4}, Meter{3, 4}, Meter{4, 4}, Meter{5, 4},
-                                         Meter{6, 8}, Meter{7, 8}, Meter{12, 8}};
-
 std::string_view scale_label(Scale scale) { return SCALE_LABELS[static_cast<std::size_t>(scale)]; }
 
 // Wide enough for every scale's whole name beside the box's arrow.
@@ -55,13 +52,13 @@ void draw_scale(Settings& settings) {
 }
 
 void draw_meter(Settings& settings) {
-  std::array<std::string, METERS.size()> texts;
-  std::transform(METERS.begin(), METERS.end(), texts.begin(), meter_label);
-  std::array<std::string_view, METERS.size()> labels{};
+  std::array<std::string, SUPPORTED_METERS.size()> texts;
+  std::transform(SUPPORTED_METERS.begin(), SUPPORTED_METERS.end(), texts.begin(), meter_label);
+  std::array<std::string_view, SUPPORTED_METERS.size()> labels{};
   std::copy(texts.begin(), texts.end(), labels.begin());
   if (const auto chosen = choice_box("Meter", meter_label(settings.meter), labels, METER_WIDTH,
                                      "Time signature of the whole storyboard.")) {
-    settings.meter = METERS[*chosen];
+    settings.meter = SUPPORTED_METERS[*chosen];
   }
 }
 

@@ -176,7 +176,7 @@ class TempDir {
   }
   // Writes `bytes` into a new file of the folder with ordinary streams and returns its path.
   std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string written = path(name);
+    std::string written = path(name);
     std::ofstream(std::filesystem::path(std::u8string(written.begin(), written.end())), std::ios::binary)
         << bytes;
     return written;
