@@ -27,13 +27,12 @@ test: deps
 	ctest --preset debug -j $(JOBS)
 	bash scripts/format-check.sh
 
-# The full stage, what CI runs after the quick one: clang-tidy, the build without the editor, the
-# release build with its tests, the sanitizers (ThreadSanitizer on the threaded tests of app/), the
-# Windows build with its tests under wine and its comparison with the Linux build. It does not
-# need the quick stage to have run. One step at a time, each with all JOBS.
+# The full stage, what CI runs after the quick one: the build without the editor, the release build
+# with its tests, the sanitizers (ThreadSanitizer on the threaded tests of app/), the Windows build
+# with its tests under wine and its comparison with the Linux build, and clang-tidy last, so that a
+# finding does not hide what the other steps say. It does not need the quick stage to have run.
+# One step at a time, each with all JOBS.
 ci-full: deps
-	@echo "== clang-tidy on our sources"
-	$(MAKE) tidy
 	@echo "== the build without the editor, with its tests"
 	$(MAKE) no-editor
 	@echo "== release build of every target, tests run once"
@@ -45,6 +44,8 @@ ci-full: deps
 	@echo "== Windows build: tests under wine, same results as the Linux build"
 	$(MAKE) windows-test
 	$(MAKE) windows-compare
+	@echo "== clang-tidy on our sources"
+	$(MAKE) tidy
 
 # Both stages, as CI runs them.
 ci:
