@@ -125,29 +125,29 @@ void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun&
 
 // Incoming notes are not used yet: the block's events are not looked at, so nothing of them plays
 // or reaches the output.
-void PluginInstance::process(const ProcessBlock& process, EventSink& out) noexcept {
+void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept {
   PlaybackLink& playback = link_->playback;
   PlaybackEngine& engine = *engine_;
 
   begin_block(playback, engine);
 
-  const bool host_playing = process.transport.playing;
+  const bool host_playing = block.transport.playing;
   if (host_was_playing_ && !host_playing) host_stop(playback, engine);
   host_was_playing_ = host_playing;
 
-  const BlockSettings settings = block_settings(playback, process.transport.tempo);
-  const BlockRun run{engine, batch_, settings, note_dialect_, out, process.frames};
-  const Channel first = first_channel(process.outputs);
+  const BlockSettings settings = block_settings(playback, block.transport.tempo);
+  const BlockRun run{engine, batch_, settings, note_dialect_, out, block.frames};
+  const Channel first = first_channel(block.outputs);
   if (first.samples64 != nullptr) {
-    render(first.samples64, process.outputs, run);
+    render(first.samples64, block.outputs, run);
   } else {
-    render(first.samples32, process.outputs, run);  // also when there is no channel at all
+    render(first.samples32, block.outputs, run);  // also when there is no channel at all
   }
 
   // After the block's notes, at its last frame so the queue stays in time order: hosts that turn
   // the output into MIDI for the next plug-in may stop at the first event that is no MIDI
   // message, and would drop every note behind the parameter's gesture.
-  push_announcement(out, process.frames > 0 ? process.frames - 1 : 0);
+  push_announcement(out, block.frames > 0 ? block.frames - 1 : 0);
 
   end_block(playback, engine);
 }

@@ -166,7 +166,7 @@ v3_result V3_API get_parameter_string_for_value(void*, v3_param_id id, double no
   char text[16];
   std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(vst3::plain_revision(normalized)));
   for (std::size_t i = 0; i < sizeof text; ++i) {
-    output[i] = text[i];
+    output[i] = static_cast<unsigned char>(text[i]);
     if (text[i] == 0) break;
   }
   return vst3::RESULT_OK;

@@ -9,7 +9,7 @@
 namespace sorto {
 
 class OperationRunner;
-class SessionLink;
+struct SessionLink;
 
 namespace editor {
 class Editor;
