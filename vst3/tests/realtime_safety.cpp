@@ -59,13 +59,12 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
       instance.processor_calls()->set_processing(instance.processor, 0);
       instance.processor_calls()->set_processing(instance.processor, 1);
     }
-    if (link.playback.playing()) {
-      ++playing_blocks;
-    } else if (block >= BLOCKS) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return (block + 1 < BLOCKS || playing_blocks < PLAYING_BLOCKS) &&
-           std::chrono::steady_clock::now() < deadline;
+    if (link.playback.playing()) ++playing_blocks;
+    // An optimised run can get through its blocks before the editor's first announcement: it goes
+    // on, giving the main thread time, until it has seen both playback and an announcement.
+    const bool seen_enough = playing_blocks >= PLAYING_BLOCKS && parameter_changes > 0;
+    if (block >= BLOCKS && !seen_enough) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return (block + 1 < BLOCKS || !seen_enough) && std::chrono::steady_clock::now() < deadline;
   };
   const realtime::Counts counts =
       realtime::run_with_editor(link, *story, run_block, [&] { sorto.announce_session_change(); });
