@@ -88,7 +88,7 @@ void free(void* pointer) noexcept {
   __libc_free(pointer);
 }
 
-// `parameters` carries glibc's exception specification: the locks are noexcept, the waits (which
+// `parameters` ends the way glibc declares each function: the locks are noexcept, the waits (which
 // are cancellation points) are not.
 #define SORTO_INTERPOSE(name, Signature, parameters, arguments) \
   int name parameters {                                         \
