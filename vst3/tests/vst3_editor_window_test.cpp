@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image_probes.hpp"
@@ -81,6 +82,12 @@ TEST_F(Vst3EditorWindow, OpensInTheHostsWindowAndFollowsResizes) {
   EXPECT_EQ(view->on_key_down(view.get(), 'a', 0, 0), vst3::RESULT_FALSE);
   EXPECT_EQ(width_of(view.size()), 1100);
   EXPECT_EQ(height_of(view.size()), 850);
+  v3_result off_the_main_thread = vst3::RESULT_OK;
+  std::thread([&] {
+    v3_view_rect rect{};
+    off_the_main_thread = view->get_size(view.get(), &rect);
+  }).join();
+  EXPECT_EQ(off_the_main_thread, vst3::RESULT_FALSE);
 
   ASSERT_EQ(open(view), vst3::RESULT_OK);
   ASSERT_EQ(frame_.timers.size(), 1u);
