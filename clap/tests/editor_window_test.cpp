@@ -25,6 +25,7 @@
 #include "sorto/testing/png_writer.hpp"
 #include "sorto/testing/support.hpp"
 #include "virtual_display.hpp"
+#include "window_test_main.hpp"
 
 namespace {
 
@@ -856,32 +857,22 @@ int measure_cpu(double seconds, pid_t server, bool playing) {
 }  // namespace sorto
 
 int main(int argc, char** argv) {
-  // Listing the tests (CTest's discovery at build time) needs no display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
-      ::testing::InitGoogleTest(&argc, argv);
-      return RUN_ALL_TESTS();
-    }
-  }
-  sorto::testing::VirtualDisplay display;
-  if (!display.ready()) {
-    std::fprintf(stderr, "no X display: %s\n", display.error().c_str());
-    return 1;
-  }
-  sorto::testing::keep_gl_driver_loaded();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--screenshots" && i + 1 < arguments.size()) {
-      std::string script = "wait 600; shot welcome; demo; wait 600; shot demo";
-      if (i + 3 < arguments.size() && arguments[i + 2] == "--script") script = arguments[i + 3];
-      return sorto::take_screenshots(arguments[i + 1], script);
-    }
-    if (arguments[i] == "--measure-cpu" || arguments[i] == "--measure-playing") {
-      const double seconds = i + 1 < arguments.size() ? std::atof(arguments[i + 1].c_str()) : 5.0;
-      return sorto::measure_cpu(seconds > 0 ? seconds : 5.0, display.server(),
-                                arguments[i] == "--measure-playing");
-    }
-  }
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return sorto::testing::run_window_test_program(
+      argc, argv,
+      [](const std::vector<std::string>& arguments,
+         const sorto::testing::VirtualDisplay& display) -> std::optional<int> {
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+          if (arguments[i] == "--screenshots" && i + 1 < arguments.size()) {
+            std::string script = "wait 600; shot welcome; demo; wait 600; shot demo";
+            if (i + 3 < arguments.size() && arguments[i + 2] == "--script") script = arguments[i + 3];
+            return sorto::take_screenshots(arguments[i + 1], script);
+          }
+          if (arguments[i] == "--measure-cpu" || arguments[i] == "--measure-playing") {
+            const double seconds = i + 1 < arguments.size() ? std::atof(arguments[i + 1].c_str()) : 5.0;
+            return sorto::measure_cpu(seconds > 0 ? seconds : 5.0, display.server(),
+                                      arguments[i] == "--measure-playing");
+          }
+        }
+        return std::nullopt;
+      });
 }

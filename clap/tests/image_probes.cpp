@@ -34,6 +34,10 @@ bool near(Rgb a, Rgb b, int tolerance) {
          std::abs(a.b - b.b) <= tolerance;
 }
 
+bool shows_accent_mark(const Image& image) {
+  return image.width > 0 && find_color(image, ACCENT, Box{0, 0, 80, 60}).count > 0;
+}
+
 int count_near(const Image& image, Rgb color, int tolerance, Box area) {
   int count = 0;
   for (int y = std::max(area.top, 0); y < std::min(area.bottom, image.height); ++y) {

@@ -52,6 +52,8 @@ struct Found {
   int count = 0;
 };
 Found find_color(const Image& image, Rgb color, Box area);
+// Whether the header's accent mark is in its corner, as every frame of the editor paints it.
+bool shows_accent_mark(const Image& image);
 // Pixels within `tolerance` of `color` in each channel.
 int count_near(const Image& image, Rgb color, int tolerance, Box area);
 bool near(Rgb a, Rgb b, int tolerance);

@@ -11,6 +11,9 @@
 #include "vst3_parameter.hpp"
 #include "vst3_plugin.hpp"
 #include "vst3_vtables.hpp"
+#ifdef SORTO_WITH_EDITOR
+#include "vst3_view.hpp"
+#endif
 
 namespace sorto {
 namespace {
@@ -200,8 +203,16 @@ v3_result V3_API set_component_handler(void* self, v3_component_handler** handle
   return guarded(self, Vst3Entry::SetComponentHandler, vst3::RESULT_FALSE,
                  [handler](Vst3Plugin& plugin) { return plugin.set_component_handler(handler); });
 }
-// No view yet.
-v3_plugin_view** V3_API create_view(void*, const char*) { return nullptr; }
+// The editor, where the build has one.
+v3_plugin_view** V3_API create_view(void* self, [[maybe_unused]] const char* name) {
+#ifdef SORTO_WITH_EDITOR
+  return run_guarded(Vst3Plugin::from(self), Vst3Entry::CreateView, static_cast<v3_plugin_view**>(nullptr),
+                     [name](Vst3Plugin& plugin) { return create_editor_view(plugin, name); });
+#else
+  return run_guarded(Vst3Plugin::from(self), Vst3Entry::CreateView, static_cast<v3_plugin_view**>(nullptr),
+                     [](Vst3Plugin&) { return static_cast<v3_plugin_view**>(nullptr); });
+#endif
+}
 
 // What the process context must carry: the transport's state and the tempo.
 std::uint32_t V3_API get_process_context_requirements(void*) {

@@ -7,6 +7,9 @@
 #include "vst3_parameter.hpp"
 #include "vst3_stream.hpp"
 #include "vst3_vtables.hpp"
+#ifdef SORTO_WITH_EDITOR
+#include "vst3_view.hpp"
+#endif
 
 namespace sorto {
 namespace {
@@ -14,7 +17,10 @@ namespace {
 struct EntryRule {
   const char* name;
   std::uint8_t states;
+  bool main_thread_only = false;
 };
+
+constexpr bool MAIN_THREAD = true;
 
 // In the order of Vst3Entry. setProcessing(false) may come after setProcessing(true) without a
 // process call, and some hosts process without setProcessing: both are allowed.
@@ -29,6 +35,20 @@ constexpr std::array<EntryRule, VST3_ENTRY_COUNT> RULES = {{
     {"IComponent::setState", lifecycle::STARTED},
     {"IEditController state", lifecycle::STARTED},
     {"IEditController::setComponentHandler", lifecycle::STARTED},
+    {"IEditController::createView", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::isPlatformTypeSupported", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::attached", lifecycle::STARTED, MAIN_THREAD},
+    // Closing is always allowed, so the window and the host's handlers never outlive a late call.
+    {"IPlugView::removed", lifecycle::ANY, MAIN_THREAD},
+    {"IPlugView key, wheel or focus", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::getSize", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::onSize", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::canResize", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::checkSizeConstraint", lifecycle::STARTED, MAIN_THREAD},
+    {"IPlugView::setFrame", lifecycle::ANY, MAIN_THREAD},
+    {"IPlugViewContentScaleSupport::setContentScaleFactor", lifecycle::STARTED, MAIN_THREAD},
+    {"ITimerHandler::onTimer", lifecycle::STARTED, MAIN_THREAD},
+    {"IEventHandler::onFDIsSet", lifecycle::STARTED, MAIN_THREAD},
 }};
 
 // The pointer the host holds for an interface of ours.
@@ -78,6 +98,10 @@ std::uint32_t Vst3Plugin::unref() {
 }
 
 bool Vst3Plugin::admits(Vst3Entry entry) noexcept {
+  if (RULES[static_cast<std::size_t>(entry)].main_thread_only && !on_main_thread()) {
+    report(entry, Fault::WrongThread, "%s called outside %s", "the main thread");
+    return false;
+  }
   const Lifecycle state = lifecycle_.load(std::memory_order_acquire);
   if ((RULES[static_cast<std::size_t>(entry)].states & lifecycle_bit(state)) == 0) {
     report(entry, Fault::WrongState, "%s called while the plug-in is %s", lifecycle_name(state));
@@ -224,6 +248,12 @@ void Vst3Plugin::mark_dirty() {
   } else {
     dirty_pending_.store(true);
   }
+}
+
+void Vst3Plugin::request_resize([[maybe_unused]] std::uint32_t width, [[maybe_unused]] std::uint32_t height) {
+#ifdef SORTO_WITH_EDITOR
+  if (view_ != nullptr) view_->request_resize(width, height);
+#endif
 }
 
 // A note for developers, in debug builds only.

@@ -15,6 +15,7 @@
 namespace sorto {
 
 class Vst3Plugin;
+class Vst3View;
 
 // One interface of the plug-in object: the host's pointer points here, at the vtable pointer.
 struct Vst3Face {
@@ -67,6 +68,11 @@ class Vst3Plugin final : public InstanceHost {
   void request_parameter_flush() override;
   void parameter_values_changed() override;
   void mark_dirty() override;
+  void request_resize(std::uint32_t width, std::uint32_t height) override;
+
+  // The editor's view while one lives (one at a time): it takes the window's resize requests.
+  Vst3View* view() const { return view_; }
+  void set_view(Vst3View* view) { view_ = view; }
 
  private:
   static constexpr std::size_t MAX_INPUT_EVENTS = 1024;
@@ -92,6 +98,7 @@ class Vst3Plugin final : public InstanceHost {
   v3_component_handler** handler_ = nullptr;
   v3_component_handler2** handler2_ = nullptr;
   std::atomic<bool> dirty_pending_{false};
+  Vst3View* view_ = nullptr;
   // Set by setupProcessing before activation.
   double sample_rate_ = 0;
 

@@ -24,17 +24,16 @@ using testing::MemoryStream;
 using testing::state_envelope;
 using testing::Vst3Blocks;
 using testing::Vst3Instance;
+using testing::Vst3Module;
 using testing::Vst3Transport;
 
 std::string text_of(const std::int16_t* text) { return vst3::ascii_of(text, 128); }
 
 // What the format has a module export besides the factory, and where the bundle keeps it.
 #ifdef _WIN32
-constexpr const char* MODULE_ENTRY = "InitDll";
 constexpr const char* MODULE_EXIT = "ExitDll";
 constexpr std::string_view BUNDLE_LAYOUT = "/Sorto.vst3/Contents/x86_64-win/Sorto.vst3";
 #else
-constexpr const char* MODULE_ENTRY = "ModuleEntry";
 constexpr const char* MODULE_EXIT = "ModuleExit";
 constexpr std::string_view BUNDLE_LAYOUT = "/Sorto.vst3/Contents/x86_64-linux/Sorto.so";
 #endif
@@ -42,33 +41,13 @@ constexpr std::string_view BUNDLE_LAYOUT = "/Sorto.vst3/Contents/x86_64-linux/So
 class Vst3Host : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_ = new LoadedModule(SORTO_VST3_PATH);
-    ASSERT_TRUE(module_->loaded()) << module_->error();
-#ifdef _WIN32
-    using ModuleEntry = bool (*)();
-    const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_->symbol(MODULE_ENTRY)));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry());
-#else
-    using ModuleEntry = bool (*)(void*);
-    const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_->symbol(MODULE_ENTRY)));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry(nullptr));
-#endif
-    using GetPluginFactory = void* (*)();
-    const auto get_factory =
-        reinterpret_cast<GetPluginFactory>(const_cast<void*>(module_->symbol("GetPluginFactory")));
-    ASSERT_NE(get_factory, nullptr);
-    factory_ = get_factory();
-    ASSERT_NE(factory_, nullptr);
+    module_ = new Vst3Module(SORTO_VST3_PATH);
+    factory_ = module_->factory();
+    ASSERT_NE(factory_, nullptr) << module_->error();
   }
   static void TearDownTestSuite() {
-    using ModuleExit = bool (*)();
-    if (module_ != nullptr && module_->loaded()) {
-      const auto exit = reinterpret_cast<ModuleExit>(const_cast<void*>(module_->symbol(MODULE_EXIT)));
-      if (exit != nullptr) {
-        EXPECT_TRUE(exit());
-      }
+    if (module_ != nullptr && module_->module().loaded()) {
+      EXPECT_TRUE(module_->exit());
     }
     delete module_;
     module_ = nullptr;
@@ -85,14 +64,14 @@ class Vst3Host : public ::testing::Test {
 
   static v3_plugin_factory** factory() { return static_cast<v3_plugin_factory**>(factory_); }
 
-  static LoadedModule* module_;
+  static Vst3Module* module_;
   static void* factory_;
   HostContext host_;
   std::unique_ptr<Vst3Instance> instance_;
   Vst3Blocks blocks_;
 };
 
-LoadedModule* Vst3Host::module_ = nullptr;
+Vst3Module* Vst3Host::module_ = nullptr;
 void* Vst3Host::factory_ = nullptr;
 
 TEST_F(Vst3Host, IsABundleThatExportsOnlyTheEntryPoints) {
@@ -100,11 +79,11 @@ TEST_F(Vst3Host, IsABundleThatExportsOnlyTheEntryPoints) {
   std::replace(path.begin(), path.end(), '\\', '/');
   ASSERT_GE(path.size(), BUNDLE_LAYOUT.size());
   EXPECT_EQ(path.substr(path.size() - BUNDLE_LAYOUT.size()), BUNDLE_LAYOUT);
-  EXPECT_NE(module_->symbol(MODULE_EXIT), nullptr);
-  EXPECT_EQ(module_->symbol("_ZN5sorto15default_sessionEv"), nullptr);
-  EXPECT_EQ(module_->symbol("_ZN5sorto11SessionLinkC1Ev"), nullptr);
-  EXPECT_EQ(module_->symbol("_ZN5ImGui10GetVersionEv"), nullptr);
-  EXPECT_EQ(module_->symbol("clap_entry"), nullptr);
+  EXPECT_NE(module_->module().symbol(MODULE_EXIT), nullptr);
+  EXPECT_EQ(module_->module().symbol("_ZN5sorto15default_sessionEv"), nullptr);
+  EXPECT_EQ(module_->module().symbol("_ZN5sorto11SessionLinkC1Ev"), nullptr);
+  EXPECT_EQ(module_->module().symbol("_ZN5ImGui10GetVersionEv"), nullptr);
+  EXPECT_EQ(module_->module().symbol("clap_entry"), nullptr);
 }
 
 TEST_F(Vst3Host, FactoryDescribesOneInstrument) {

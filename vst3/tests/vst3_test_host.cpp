@@ -1,7 +1,13 @@
 #include "vst3_test_host.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace sorto::testing {
 namespace {
@@ -218,6 +224,71 @@ void release(Interface** object) {
   if (object != nullptr) v3_cpp_obj_unref(object);
 }
 
+// The frame and its run loop answer for each other, as a host's frame object offers both.
+v3_result V3_API frame_query(void* self, const v3_tuid iid, void** object);
+
+v3_result V3_API resize_view(void* self, v3_plugin_view** view, v3_view_rect* rect) {
+  HostFrame& frame = owner_of<HostFrame>(self);
+  if (view == nullptr || rect == nullptr) return vst3::INVALID_ARGUMENT;
+  frame.resize_requests.push_back(*rect);
+  if (frame.on_resize) frame.on_resize(rect->right - rect->left, rect->bottom - rect->top);
+  return v3_cpp_obj(view)->on_size(view, rect);
+}
+
+std::uint32_t V3_API run_loop_ref(void* self) { return ++owner_of<HostFrame>(self).run_loop_references; }
+std::uint32_t V3_API run_loop_unref(void* self) { return --owner_of<HostFrame>(self).run_loop_references; }
+
+v3_result V3_API register_event_handler(void* self, v3_event_handler** handler, int fd) {
+  if (handler == nullptr || fd < 0) return vst3::INVALID_ARGUMENT;
+  v3_cpp_obj_ref(handler);
+  owner_of<HostFrame>(self).watches.push_back({handler, fd});
+  return vst3::RESULT_OK;
+}
+v3_result V3_API unregister_event_handler(void* self, v3_event_handler** handler) {
+  std::vector<HostFrame::Watch>& watches = owner_of<HostFrame>(self).watches;
+  const auto found = std::find_if(watches.begin(), watches.end(), [handler](const HostFrame::Watch& watch) {
+    return watch.handler == handler;
+  });
+  if (found == watches.end()) return vst3::INVALID_ARGUMENT;
+  watches.erase(found);
+  v3_cpp_obj_unref(handler);
+  return vst3::RESULT_OK;
+}
+v3_result V3_API register_timer(void* self, v3_timer_handler** handler, std::uint64_t period_ms) {
+  if (handler == nullptr || period_ms == 0) return vst3::INVALID_ARGUMENT;
+  v3_cpp_obj_ref(handler);
+  owner_of<HostFrame>(self).timers.push_back({handler, period_ms});
+  return vst3::RESULT_OK;
+}
+v3_result V3_API unregister_timer(void* self, v3_timer_handler** handler) {
+  std::vector<HostFrame::Timer>& timers = owner_of<HostFrame>(self).timers;
+  const auto found = std::find_if(timers.begin(), timers.end(), [handler](const HostFrame::Timer& timer) {
+    return timer.handler == handler;
+  });
+  if (found == timers.end()) return vst3::INVALID_ARGUMENT;
+  timers.erase(found);
+  v3_cpp_obj_unref(handler);
+  return vst3::RESULT_OK;
+}
+
+constexpr vst3::FrameVtable FRAME = {{frame_query, no_ref, no_ref}, {resize_view}};
+constexpr vst3::RunLoopVtable RUN_LOOP = {
+    {frame_query, run_loop_ref, run_loop_unref},
+    {register_event_handler, unregister_event_handler, register_timer, unregister_timer}};
+
+v3_result V3_API frame_query(void* self, const v3_tuid iid, void** object) {
+  HostFrame& frame = owner_of<HostFrame>(self);
+  void* found = nullptr;
+  if (v3_tuid_match(iid, v3_funknown_iid) || v3_tuid_match(iid, v3_plugin_frame_iid)) {
+    found = frame.frame();
+  } else if (frame.offer_run_loop && v3_tuid_match(iid, v3_run_loop_iid)) {
+    found = frame.run_loop();
+    ++frame.run_loop_references;
+  }
+  *object = found;
+  return found != nullptr ? vst3::RESULT_OK : vst3::NO_INTERFACE;
+}
+
 }  // namespace
 
 HostContext::HostContext()
@@ -285,6 +356,139 @@ v3_result Vst3Blocks::run(v3_audio_processor** processor, std::uint32_t frames,
   return v3_cpp_obj(processor)->process(processor, &data_);
 }
 
+// What the format has a module export besides the factory.
+#ifdef _WIN32
+constexpr const char* MODULE_ENTRY = "InitDll";
+constexpr const char* MODULE_EXIT = "ExitDll";
+using ModuleEntry = bool (*)();
+#else
+constexpr const char* MODULE_ENTRY = "ModuleEntry";
+constexpr const char* MODULE_EXIT = "ModuleExit";
+using ModuleEntry = bool (*)(void*);
+#endif
+
+Vst3Module::Vst3Module(const std::string& path) : module_(path) {
+  if (!module_.loaded()) {
+    error_ = module_.error();
+    return;
+  }
+  const auto entry = reinterpret_cast<ModuleEntry>(const_cast<void*>(module_.symbol(MODULE_ENTRY)));
+#ifdef _WIN32
+  const bool entered = entry != nullptr && entry();
+#else
+  const bool entered = entry != nullptr && entry(nullptr);
+#endif
+  if (!entered) {
+    error_ = std::string(MODULE_ENTRY) + " is missing or failed";
+    return;
+  }
+  using GetPluginFactory = void* (*)();
+  const auto get_factory =
+      reinterpret_cast<GetPluginFactory>(const_cast<void*>(module_.symbol("GetPluginFactory")));
+  factory_ = get_factory != nullptr ? get_factory() : nullptr;
+  if (factory_ == nullptr) error_ = "no factory";
+}
+
+bool Vst3Module::exit() const {
+  using ModuleExit = bool (*)();
+  const auto exit = reinterpret_cast<ModuleExit>(const_cast<void*>(module_.symbol(MODULE_EXIT)));
+  return exit != nullptr && exit();
+}
+
+void* vst3_factory(const std::string& path) {
+  static const Vst3Module module(path);
+  if (module.factory() == nullptr) std::fprintf(stderr, "%s: %s\n", path.c_str(), module.error().c_str());
+  return module.factory();
+}
+
+HostFrame::HostFrame(bool offer_run_loop)
+    : offer_run_loop(offer_run_loop), frame_{&FRAME, this}, run_loop_{&RUN_LOOP, this} {}
+
+#ifndef _WIN32
+void HostFrame::run(int milliseconds, const std::function<void()>& each_round) {
+  using Clock = std::chrono::steady_clock;
+  struct Due {
+    v3_timer_handler** handler;
+    Clock::time_point at;
+  };
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  std::vector<Due> due;
+  while (Clock::now() < end) {
+    // Timers registered since the last round start their period now; unregistered ones go.
+    std::erase_if(due, [this](const Due& d) {
+      return std::none_of(timers.begin(), timers.end(),
+                          [&d](const Timer& t) { return t.handler == d.handler; });
+    });
+    for (const Timer& timer : timers) {
+      if (std::none_of(due.begin(), due.end(), [&timer](const Due& d) { return d.handler == timer.handler; }))
+        due.push_back({timer.handler, Clock::now() + std::chrono::milliseconds(timer.period_ms)});
+    }
+    Clock::time_point next = end;
+    for (const Due& d : due) next = std::min(next, d.at);
+    std::vector<pollfd> watched;
+    for (const Watch& watch : watches) watched.push_back(pollfd{watch.fd, POLLIN, 0});
+    // Rounded up: waking before the timer is due would spin until it is.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    if (poll(watched.data(), watched.size(), static_cast<int>(std::max<long long>(wait, 0))) > 0) {
+      const std::vector<Watch> current = watches;  // a handler may unregister
+      for (std::size_t i = 0; i < watched.size() && i < current.size(); ++i) {
+        if (watched[i].revents != 0)
+          v3_cpp_obj(current[i].handler)->on_fd_is_set(current[i].handler, current[i].fd);
+      }
+    }
+    const Clock::time_point now = Clock::now();
+    for (Due& d : due) {
+      if (d.at > now) continue;
+      const auto timer =
+          std::find_if(timers.begin(), timers.end(), [&d](const Timer& t) { return t.handler == d.handler; });
+      if (timer == timers.end()) continue;  // unregistered meanwhile
+      d.at = now + std::chrono::milliseconds(timer->period_ms);
+      v3_cpp_obj(d.handler)->on_timer(d.handler);
+    }
+    if (each_round) each_round();
+  }
+}
+#endif
+
+int width_of(const v3_view_rect& rect) { return rect.right - rect.left; }
+int height_of(const v3_view_rect& rect) { return rect.bottom - rect.top; }
+
+HostView::HostView(const Vst3Instance& instance)
+    : view_(instance.controller_calls()->create_view(instance.controller, "editor")) {}
+
+void HostView::release() {
+  if (view_ != nullptr) v3_cpp_obj_unref(view_);
+  view_ = nullptr;
+}
+
+v3_view_rect HostView::size() const {
+  v3_view_rect rect{};
+  v3_cpp_obj(view_)->get_size(view_, &rect);
+  return rect;
+}
+
+v3_result HostView::open(HostFrame& frame, void* parent) const {
+  v3_cpp_obj(view_)->set_frame(view_, frame.frame());
+  const v3_view_rect rect = size();
+  if (frame.on_resize) frame.on_resize(width_of(rect), height_of(rect));
+  return v3_cpp_obj(view_)->attached(view_, parent, V3_VIEW_PLATFORM_TYPE_NATIVE);
+}
+
+v3_result HostView::close() const {
+  const v3_result result = v3_cpp_obj(view_)->removed(view_);
+  v3_cpp_obj(view_)->set_frame(view_, nullptr);
+  return result;
+}
+
+v3_result HostView::set_content_scale(float factor) const {
+  v3_plugin_view_content_scale** scale = nullptr;
+  if (v3_cpp_obj_query_interface(view_, v3_plugin_view_content_scale_iid, &scale) != vst3::RESULT_OK)
+    return vst3::NO_INTERFACE;
+  const v3_result result = v3_cpp_obj(scale)->set_content_scale_factor(scale, factor);
+  v3_cpp_obj_unref(scale);
+  return result;
+}
+
 Vst3Instance::Vst3Instance(void* factory, HostContext& host) {
   auto** plugin_factory = static_cast<v3_plugin_factory**>(factory);
   void* created = nullptr;
@@ -332,6 +536,11 @@ std::optional<std::string> Vst3Instance::save(std::size_t chunk) const {
 bool Vst3Instance::load(std::string_view bytes, std::size_t chunk) const {
   MemoryStream stream(std::string(bytes), chunk);
   return component_calls()->set_state(component, stream.stream()) == vst3::RESULT_OK;
+}
+
+std::uint32_t Vst3Instance::references() const {
+  v3_cpp_obj_ref(component);
+  return v3_cpp_obj_unref(component);
 }
 
 double Vst3Instance::revision() const {

@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sorto/testing/module_loader.hpp"
 #include "sorto/vst3/interfaces.hpp"
 
 namespace sorto::testing {
@@ -140,6 +143,97 @@ class Vst3Blocks {
   v3_process_data data_;
 };
 
+// The bundle's module as a host opens it: loaded, entered (ModuleEntry, or InitDll on Windows),
+// its factory at hand; exit() is what a host calls before unloading it.
+class Vst3Module {
+ public:
+  explicit Vst3Module(const std::string& path);
+
+  const LoadedModule& module() const { return module_; }
+  // Null when loading, the entry or the factory failed (error() says which).
+  void* factory() const { return factory_; }
+  const std::string& error() const { return error_; }
+  bool exit() const;
+
+ private:
+  LoadedModule module_;
+  void* factory_ = nullptr;
+  std::string error_;
+};
+
+// The factory of the bundle at `path`, loaded and entered once for the process as hosts keep it;
+// null, with the reason on stderr, when that failed.
+void* vst3_factory(const std::string& path);
+
+// The host's frame around a plug-in's view, with the run loop Linux hosts offer through it:
+// it keeps a reference on each timer and event handler while registered, and answers resizeView
+// by resizing its own window (`on_resize`) and calling the view's onSize, as hosts do.
+class HostFrame {
+ public:
+  explicit HostFrame(bool offer_run_loop = true);
+  HostFrame(const HostFrame&) = delete;
+  HostFrame& operator=(const HostFrame&) = delete;
+
+  v3_plugin_frame** frame() { return reinterpret_cast<v3_plugin_frame**>(&frame_); }
+  v3_run_loop** run_loop() { return reinterpret_cast<v3_run_loop**>(&run_loop_); }
+
+  struct Timer {
+    v3_timer_handler** handler;
+    std::uint64_t period_ms;
+  };
+  struct Watch {
+    v3_event_handler** handler;
+    int fd;
+  };
+  bool offer_run_loop;
+  std::vector<Timer> timers;
+  std::vector<Watch> watches;
+  int run_loop_references = 0;  // references the plug-in holds on the run loop
+  std::vector<v3_view_rect> resize_requests;
+  std::function<void(int width, int height)> on_resize;
+
+#ifndef _WIN32
+  // Runs the host's loop for `milliseconds`: each timer when due, each handler when its fd is
+  // readable, then `each_round`, the host's other work (its windows' events).
+  void run(int milliseconds, const std::function<void()>& each_round = {});
+#endif
+
+ private:
+  HostFace frame_;
+  HostFace run_loop_;
+};
+
+int width_of(const v3_view_rect& rect);
+int height_of(const v3_view_rect& rect);
+
+class Vst3Instance;
+
+// The editor's view as a host holds it: created by the controller, released with this object.
+class HostView {
+ public:
+  explicit HostView(const Vst3Instance& instance);
+  ~HostView() { release(); }
+  HostView(const HostView&) = delete;
+  HostView& operator=(const HostView&) = delete;
+
+  explicit operator bool() const { return view_ != nullptr; }
+  v3_plugin_view** get() const { return view_; }
+  v3_plugin_view* operator->() const { return v3_cpp_obj(view_); }
+  void release();
+
+  v3_view_rect size() const;
+  // As hosts open an editor: setFrame, the host's window sized to getSize (the frame's
+  // on_resize), attached to `parent` as the platform's window type.
+  v3_result open(HostFrame& frame, void* parent) const;
+  // As hosts close it: removed, then setFrame(nullptr).
+  v3_result close() const;
+  // Through IPlugViewContentScaleSupport.
+  v3_result set_content_scale(float factor) const;
+
+ private:
+  v3_plugin_view** view_;
+};
+
 // A plug-in created through a factory, initialised with `host`, and torn down with this object
 // the way a host does: processing off, inactive, terminated, released.
 class Vst3Instance {
@@ -164,6 +258,8 @@ class Vst3Instance {
   // The component's state, written or read `chunk` bytes per stream call.
   std::optional<std::string> save(std::size_t chunk = 1 << 20) const;
   bool load(std::string_view bytes, std::size_t chunk = 1 << 20) const;
+  // The references on the plug-in object: the host's and its views'.
+  std::uint32_t references() const;
   // The session revision's plain value, as the controller reports it.
   double revision() const;
 

@@ -12,6 +12,7 @@
 #include <travesty/events.h>
 #include <travesty/factory.h>
 #include <travesty/host.h>
+#include <travesty/view.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,30 @@ struct ControllerVtable {
 struct RequirementsVtable {
   v3_funknown unknown;
   v3_process_context_requirements requirements;
+};
+struct ViewVtable {
+  v3_funknown unknown;
+  v3_plugin_view view;
+};
+struct ContentScaleVtable {
+  v3_funknown unknown;
+  v3_plugin_view_content_scale scale;
+};
+struct TimerHandlerVtable {
+  v3_funknown unknown;
+  v3_timer_handler timer;
+};
+struct EventHandlerVtable {
+  v3_funknown unknown;
+  v3_event_handler handler;
+};
+struct FrameVtable {
+  v3_funknown unknown;
+  v3_plugin_frame frame;
+};
+struct RunLoopVtable {
+  v3_funknown unknown;
+  v3_run_loop loop;
 };
 struct FactoryVtable {
   v3_funknown unknown;
