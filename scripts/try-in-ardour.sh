@@ -7,8 +7,10 @@
 # A manual check, not run by CI. Ardour gets a private HOME under build/, so the user's settings
 # and ~/.vst3 stay untouched.
 #   bash scripts/try-in-ardour.sh scan                 Ardour's VST3 scanner on the bundle
-#   bash scripts/try-in-ardour.sh session [midi]       a fresh session, Sorto holding the demo with
-#                                                      the internal voice (or MIDI output)
+#   bash scripts/try-in-ardour.sh session [midi] [host]
+#                                                      a fresh session, Sorto holding the demo with
+#                                                      the internal voice (or MIDI output), at its
+#                                                      own tempo (or following Ardour's)
 #   bash scripts/try-in-ardour.sh record SECONDS       headless: roll and record, then `check`
 #   bash scripts/try-in-ardour.sh check                what the last take recorded: audio level
 #                                                      and notes per channel
@@ -117,6 +119,7 @@ elif command == 'inject':
     # The demo session in an envelope as the plug-in writes one.
     demo = json.load(open(sys.argv[3]))
     demo['audition'] = sys.argv[4]
+    demo['follow_host'] = sys.argv[5] == 'host'
     compact = lambda value: json.dumps(value, separators=(',', ':'), ensure_ascii=False)
     old = json.loads(component(element.text.strip()))
     old['fields']['story-session-v1'] = compact(demo)
@@ -166,10 +169,16 @@ session)
   rm -rf "$session" "$work/demo"
   "$sorto" demo --out "$work/demo" >/dev/null
   track_setup_lua | lua
-  audition=Internal
-  [ "${2:-}" != midi ] || audition=Midi
-  state_tool inject "$session/$name.ardour" "$work/demo/demo-session.json" "$audition"
-  echo "session $session/$name.ardour, Sorto holding the demo ($audition audition)"
+  audition=Internal tempo=own
+  for option in "${@:2}"; do
+    case $option in
+    midi) audition=Midi ;;
+    host) tempo=host ;;
+    *) echo "unknown option $option" >&2; exit 2 ;;
+    esac
+  done
+  state_tool inject "$session/$name.ardour" "$work/demo/demo-session.json" "$audition" "$tempo"
+  echo "session $session/$name.ardour, Sorto holding the demo ($audition audition, $tempo tempo)"
   ;;
 record)
   seconds=${2:?SECONDS}
@@ -191,57 +200,96 @@ EOF
   "$0" check
   ;;
 check)
-  python3 - "$session/interchange" <<'EOF'
-# The newest take of each recording track: the audio's peak per second, the notes per channel.
+  python3 - "$session/interchange" "$work/demo" <<'EOF'
+# The newest take of each recording track: the audio's peak per second and the notes per channel,
+# each compared with what `sorto demo` wrote (Sorto loops the demo, so a take may start anywhere
+# in it).
 import collections, glob, os, struct, sys, wave
-folder = sys.argv[1]
+folder, demo = sys.argv[1], sys.argv[2]
+RATE = 48000
+
 def newest(pattern):
     files = glob.glob(os.path.join(folder, pattern))
     return max(files, key=os.path.getmtime) if files else None
+
+def wav_left(path):
+    data, at, fmt = open(path, 'rb').read(), 12, None
+    while at < len(data):
+        kind, size = data[at:at + 4], struct.unpack_from('<I', data, at + 4)[0]
+        if kind == b'fmt ':
+            fmt = struct.unpack_from('<HH', data, at + 8)
+        elif kind == b'data':
+            body = data[at + 8:at + 8 + size]
+            if fmt[0] == 3:
+                return list(struct.unpack('<%df' % (size // 4), body)[0::fmt[1]])
+            return [v / 32768 for v in struct.unpack('<%dh' % (size // 2), body)[0::fmt[1]]]
+        at += 8 + size + (size & 1)
+
+def varlen(data, i):
+    value = 0
+    while data[i] & 0x80:
+        value = (value << 7) | (data[i] & 0x7F); i += 1
+    return (value << 7) | data[i], i + 1
+
+def midi_events(path):
+    data, at, events = open(path, 'rb').read(), 14, []
+    while at < len(data) and data[at:at + 4] == b'MTrk':
+        end, status, tick = at + 8 + struct.unpack_from('>I', data, at + 4)[0], 0, 0
+        i = at + 8
+        while i < end:
+            delta, i = varlen(data, i)
+            tick += delta
+            if data[i] & 0x80:
+                status = data[i]; i += 1
+            if status == 0xFF:
+                size, i = varlen(data, i + 1); i += size
+            elif status in (0xF0, 0xF7):
+                size, i = varlen(data, i); i += size
+            else:
+                width = 1 if status & 0xF0 in (0xC0, 0xD0) else 2
+                events.append((tick, status, data[i], data[i + 1] if width == 2 else 0)); i += width
+        at = end
+    return sorted(events, key=lambda e: e[0])
+
 take = newest('*/audiofiles/*Sorto audio*%L.wav')
 if take:
-    for path in (take, take.replace('%L.wav', '%R.wav')):
-        w = wave.open(path)
-        rate, frames = w.getframerate(), w.readframes(w.getnframes())
-        samples = struct.unpack('<%dh' % (len(frames) // 2), frames)
-        peaks = ['%.2f' % (max((abs(v) for v in samples[i:i + rate]), default=0) / 32768)
-                 for i in range(0, len(samples), rate)]
-        print('%s: %.1f s, peak per second %s' % (os.path.basename(path), len(samples) / rate, ' '.join(peaks)))
+    heard = wav_left(take)
+    peaks = ['%.2f' % max((abs(v) for v in heard[i:i + RATE]), default=0) for i in range(0, len(heard), RATE)]
+    print('%s: %.1f s, peak per second %s' % (os.path.basename(take), len(heard) / RATE, ' '.join(peaks)))
+    loud = next((i for i, v in enumerate(heard) if abs(v) > 0.01), None)
+    if loud is not None:
+        # Where the take's first sound is in the demo's WAV, then every sample compared with it.
+        wrote, tolerance = wav_left(os.path.join(demo, 'demo-story.wav')), 1.5 / 32768
+        for at in range(len(wrote)):
+            if all(abs(wrote[at + k] - heard[loud + k]) <= tolerance for k in range(min(400, len(wrote) - at))):
+                offset = at - loud
+                span = range(max(0, -offset), min(len(heard), len(wrote) - offset))
+                worst = max(abs(heard[k] - wrote[k + offset]) for k in span)
+                print('  the same as demo-story.wav from %.2f s on over %.2f s: largest difference %.6f' % (
+                    max(0, offset) / RATE, len(span) / RATE, worst))
+                break
+        else:
+            print('  not found in demo-story.wav')
 else:
     print('no audio take')
+
 take = newest('*/midifiles/*Sorto notes*.mid')
 if not take:
     print('no MIDI take'); sys.exit(1)
-data = open(take, 'rb').read()
-ons, offs, controls = collections.Counter(), collections.Counter(), collections.Counter()
-at = 14
-while at < len(data) and data[at:at + 4] == b'MTrk':
-    length = struct.unpack('>I', data[at + 4:at + 8])[0]
-    i, end, status = at + 8, at + 8 + length, 0
-    while i < end:
-        while data[i] & 0x80: i += 1  # delta time
-        i += 1
-        if data[i] & 0x80:
-            status = data[i]; i += 1
-        if status == 0xFF:
-            i += 1
-            size = 0
-            while data[i] & 0x80: size = (size << 7) | (data[i] & 0x7F); i += 1
-            size = (size << 7) | data[i]; i += 1 + size
-        elif status in (0xF0, 0xF7):
-            size = 0
-            while data[i] & 0x80: size = (size << 7) | (data[i] & 0x7F); i += 1
-            size = (size << 7) | data[i]; i += 1 + size
-        else:
-            kind, channel = status & 0xF0, (status & 0x0F) + 1
-            width = 1 if kind in (0xC0, 0xD0) else 2
-            if kind == 0x90 and data[i + 1] > 0: ons[channel] += 1
-            elif kind in (0x80, 0x90): offs[channel] += 1
-            elif kind == 0xB0: controls[channel] += 1
-            i += width
-    at = end
-print('%s: note-ons %s, note-offs %s, controller changes %s' % (
-    os.path.basename(take), dict(sorted(ons.items())), dict(sorted(offs.items())), dict(sorted(controls.items()))))
+events = midi_events(take)
+counts = collections.defaultdict(collections.Counter)
+for _, status, key, velocity in events:
+    kind = {0x90: 'note-ons' if velocity else 'note-offs', 0x80: 'note-offs', 0xB0: 'controller changes'}
+    counts[kind.get(status & 0xF0, 'other')][(status & 0x0F) + 1] += 1
+print('%s: %s (per channel)' % (os.path.basename(take), ', '.join(
+    '%s %s' % (kind, dict(sorted(c.items()))) for kind, c in sorted(counts.items()))))
+notes = lambda evs: [(s & 0x0F, k, v) for _, s, k, v in evs if s & 0xF0 == 0x90 and v]
+played, written = notes(events), notes(midi_events(os.path.join(demo, 'demo-story.mid')))
+looped = written * (len(played) // max(1, len(written)) + 2)
+if played:
+    found = any(looped[i:i + len(played)] == played for i in range(len(written)))
+    print('  its %d notes (channel, key, velocity) %s demo-story.mid\'s, looped' % (
+        len(played), 'follow' if found else 'do NOT follow'))
 EOF
   ;;
 resave)
