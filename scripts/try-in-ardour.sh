@@ -7,10 +7,12 @@
 # A manual check, not run by CI. Ardour gets a private HOME under build/, so the user's settings
 # and ~/.vst3 stay untouched.
 #   bash scripts/try-in-ardour.sh scan                 Ardour's VST3 scanner on the bundle
-#   bash scripts/try-in-ardour.sh session [midi] [host]
+#   bash scripts/try-in-ardour.sh session [midi] [host] [cc]
 #                                                      a fresh session, Sorto holding the demo with
 #                                                      the internal voice (or MIDI output), at its
-#                                                      own tempo (or following Ardour's)
+#                                                      own tempo (or following Ardour's), (with the
+#                                                      first sound role sweeping controller 74 on
+#                                                      channel 6)
 #   bash scripts/try-in-ardour.sh record SECONDS       headless: roll and record, then `check`
 #   bash scripts/try-in-ardour.sh check                what the last take recorded: audio level
 #                                                      and notes per channel
@@ -120,6 +122,11 @@ elif command == 'inject':
     demo = json.load(open(sys.argv[3]))
     demo['audition'] = sys.argv[4]
     demo['follow_host'] = sys.argv[5] == 'host'
+    if sys.argv[6] == 'cc':
+        voice = demo['performance']['voices'][0]
+        voice['channel'] = 5
+        voice['controller'].update(enabled=True, cc=74, rest=64,
+                                   points=[{'position': 0, 'value': 10}, {'position': 1000, 'value': 120}])
     compact = lambda value: json.dumps(value, separators=(',', ':'), ensure_ascii=False)
     old = json.loads(component(element.text.strip()))
     old['fields']['story-session-v1'] = compact(demo)
@@ -169,16 +176,17 @@ session)
   rm -rf "$session" "$work/demo"
   "$sorto" demo --out "$work/demo" >/dev/null
   track_setup_lua | lua
-  audition=Internal tempo=own
+  audition=Internal tempo=own controller=none
   for option in "${@:2}"; do
     case $option in
     midi) audition=Midi ;;
     host) tempo=host ;;
+    cc) controller=cc ;;
     *) echo "unknown option $option" >&2; exit 2 ;;
     esac
   done
-  state_tool inject "$session/$name.ardour" "$work/demo/demo-session.json" "$audition" "$tempo"
-  echo "session $session/$name.ardour, Sorto holding the demo ($audition audition, $tempo tempo)"
+  state_tool inject "$session/$name.ardour" "$work/demo/demo-session.json" "$audition" "$tempo" "$controller"
+  echo "session $session/$name.ardour, Sorto holding the demo ($audition audition, $tempo tempo, controller: $controller)"
   ;;
 record)
   seconds=${2:?SECONDS}
@@ -283,12 +291,12 @@ for _, status, key, velocity in events:
     counts[kind.get(status & 0xF0, 'other')][(status & 0x0F) + 1] += 1
 print('%s: %s (per channel)' % (os.path.basename(take), ', '.join(
     '%s %s' % (kind, dict(sorted(c.items()))) for kind, c in sorted(counts.items()))))
-notes = lambda evs: [(s & 0x0F, k, v) for _, s, k, v in evs if s & 0xF0 == 0x90 and v]
+notes = lambda evs: [(k, v) for _, s, k, v in evs if s & 0xF0 == 0x90 and v]
 played, written = notes(events), notes(midi_events(os.path.join(demo, 'demo-story.mid')))
 looped = written * (len(played) // max(1, len(written)) + 2)
 if played:
     found = any(looped[i:i + len(played)] == played for i in range(len(written)))
-    print('  its %d notes (channel, key, velocity) %s demo-story.mid\'s, looped' % (
+    print('  its %d notes (key, velocity) %s demo-story.mid\'s, looped' % (
         len(played), 'follow' if found else 'do NOT follow'))
 EOF
   ;;
