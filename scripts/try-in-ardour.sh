@@ -3,7 +3,7 @@
 # Dummy audio backend, headless through its Lua session tool where it can be, and its window on a
 # virtual X server where only a click will do (Sorto plays only when Play is pressed in its own
 # window). The session holds a MIDI track "Sorto" with Sorto, an audio track "Sorto audio"
-# recording Sorto's audio and a MIDI track "Sorto notes" recording Sorto's note output.
+# recording Sorto's audio and a MIDI track "Sorto notes" recording Sorto's note output, both armed.
 # A manual check, not run by CI. Ardour gets a private HOME under build/, so the user's settings
 # and ~/.vst3 stay untouched.
 #   bash scripts/try-in-ardour.sh scan                 Ardour's VST3 scanner on the bundle
@@ -21,13 +21,22 @@
 #   bash scripts/try-in-ardour.sh state                print Sorto's state saved in the session
 #   bash scripts/try-in-ardour.sh start                Ardour's window with the session on a
 #                                                      virtual screen (the Dummy backend)
-#   bash scripts/try-in-ardour.sh key KEYS             keys to Ardour's editor window (xdotool),
-#                                                      e.g. `key ctrl+s`, `key shift+r space`
+#   bash scripts/try-in-ardour.sh open                 Sorto's window, opened from Ardour's mixer
+#                                                      and moved beside it
+#   bash scripts/try-in-ardour.sh press BUTTON         a click in Sorto's window: play (Play and
+#                                                      Stop), internal or midi (the audition mode)
+#   bash scripts/try-in-ardour.sh key KEYS             keys to Ardour's main window (xdotool),
+#                                                      e.g. `key ctrl+s`, `key shift+r space` (arm
+#                                                      the session and roll: the armed tracks
+#                                                      record), `key space` (stop)
 #   bash scripts/try-in-ardour.sh shot FILE.png        a screenshot of the virtual screen
 #   bash scripts/try-in-ardour.sh stop                 end what start started (unsaved changes go)
 # Needs: apt-get install ardour xvfb xdotool imagemagick python3, and the bundle:
 # cmake --build --preset release --target sorto_vst3 sorto (the tool writes the demo).
 # SORTO_TRY_VST3_DIR=DIR takes the Sorto.vst3 in DIR instead of build/release/vst3.
+# In the window: `start`, `open`, `press play`, `key shift+r space`, wait, `key space`,
+# `key ctrl+s`, then `check` (places assume Ardour's first window layout and Sorto at its first
+# size of 1100 x 850).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -131,6 +140,12 @@ elif command == 'inject':
     old = json.loads(component(element.text.strip()))
     old['fields']['story-session-v1'] = compact(demo)
     element.text = with_component(element.text.strip(), compact(old).encode())
+    # The recorders armed (Ardour's window restores this; its Lua tool does not save it).
+    for route in tree.getroot().iter('Route'):
+        if route.get('name') in ('Sorto audio', 'Sorto notes'):
+            for control in route.iter('Controllable'):
+                if control.get('name') == 'rec-enable':
+                    control.set('value', '1')
     tree.write(path, encoding='UTF-8', xml_declaration=True)
 EOF
 }
@@ -264,20 +279,22 @@ if take:
     heard = wav_left(take)
     peaks = ['%.2f' % max((abs(v) for v in heard[i:i + RATE]), default=0) for i in range(0, len(heard), RATE)]
     print('%s: %.1f s, peak per second %s' % (os.path.basename(take), len(heard) / RATE, ' '.join(peaks)))
-    loud = next((i for i, v in enumerate(heard) if abs(v) > 0.01), None)
-    if loud is not None:
-        # Where the take's first sound is in the demo's WAV, then every sample compared with it.
-        wrote, tolerance = wav_left(os.path.join(demo, 'demo-story.wav')), 1.5 / 32768
-        for at in range(len(wrote)):
-            if all(abs(wrote[at + k] - heard[loud + k]) <= tolerance for k in range(min(400, len(wrote) - at))):
-                offset = at - loud
-                span = range(max(0, -offset), min(len(heard), len(wrote) - offset))
-                worst = max(abs(heard[k] - wrote[k + offset]) for k in span)
-                print('  the same as demo-story.wav from %.2f s on over %.2f s: largest difference %.6f' % (
-                    max(0, offset) / RATE, len(span) / RATE, worst))
-                break
-        else:
-            print('  not found in demo-story.wav')
+    # Where the take is in the demo's WAV: of the places that start like its first loud sample
+    # after Ardour's fade-in, the one that goes on like the take for longest.
+    wrote, tolerance = wav_left(os.path.join(demo, 'demo-story.wav')), 1.5 / 32768
+    loud = next((i for i in range(RATE // 10, len(heard)) if abs(heard[i]) > 0.01), None)
+    best = (0, 0)
+    for at in range(len(wrote)) if loud is not None else ():
+        run = 0
+        while loud + run < len(heard) and at + run < len(wrote) and abs(wrote[at + run] - heard[loud + run]) <= tolerance:
+            run += 1
+        best = max(best, (run, at))
+    run, at = best
+    if run > RATE // 10:
+        print('  the same as demo-story.wav (within 16-bit rounding) from %.2f s of the take over %.2f s (%.2f s to %.2f s of the demo)' % (
+            loud / RATE, run / RATE, at / RATE, (at + run) / RATE))
+    else:
+        print('  not found in demo-story.wav')
 else:
     print('no audio take')
 
@@ -324,7 +341,7 @@ start)
   prepare_home
   [ ! -e "/tmp/.X11-unix/X${display#:}" ] || { echo "display $display is taken; set SORTO_TRY_DISPLAY" >&2; exit 1; }
   : >"$work/pids"
-  Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb "$display" -screen 0 2400x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   started $!
   sleep 2
   # -n: no splash screen, -a: no announcements from the web.
@@ -332,10 +349,34 @@ start)
   started $!
   echo "Ardour runs on $display with $session (log: $work/ardour.log)"
   ;;
+open)
+  export DISPLAY=$display
+  xdotool mousemove 1325 72 click 1 # "Mix" at the top right
+  sleep 2
+  xdotool mousemove 331 187 sleep 0.3 click --repeat 2 --delay 80 1 # Sorto in the first strip
+  sleep 5
+  plugin=$(xdotool search --name '^Sorto: Sorto' | head -1)
+  xdotool windowmove "$plugin" 1290 100 windowraise "$plugin"
+  ;;
+press)
+  # Sorto's view is the child window below Ardour's toolbar; the places are the view's own.
+  export DISPLAY=$display
+  case ${2:-} in
+  play) x=677 y=19 ;;
+  internal) x=323 y=747 ;;
+  midi) x=414 y=747 ;;
+  *) echo "press play, internal or midi" >&2; exit 2 ;;
+  esac
+  plugin=$(xdotool search --name '^Sorto: Sorto' | head -1)
+  toolbar=$(xwininfo -id "$plugin" -children | sed -n 's/.* [0-9]*x[0-9]*+0+\([0-9]*\) .*/\1/p' | head -1)
+  xdotool windowraise "$plugin" mousemove --window "$plugin" "$x" $((y + ${toolbar:-0})) click 1
+  ;;
 key)
   shift
-  window=$(DISPLAY=$display xdotool search --name "^$name" | head -1)
-  DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 200 "$@"
+  window=$(DISPLAY=$display xdotool search --name "$name - Ardour" | head -1)
+  # A click on the menu bar's empty end first: after a click in Sorto's window Ardour takes no keys.
+  DISPLAY=$display xdotool windowraise "$window" mousemove 700 12 click 1 sleep 0.3 \
+    windowfocus --sync "$window" key --delay 200 "$@"
   ;;
 shot)
   DISPLAY=$display import -window root "${2:?FILE.png}"
