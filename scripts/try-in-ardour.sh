@@ -14,6 +14,9 @@
 #                                                      first sound role sweeping controller 74 on
 #                                                      channel 6)
 #   bash scripts/try-in-ardour.sh record SECONDS       headless: roll and record, then `check`
+#                                                      (with no window nothing presses Play: the
+#                                                      takes stay silent unless the build under
+#                                                      SORTO_TRY_VST3_DIR starts by itself)
 #   bash scripts/try-in-ardour.sh check                what the last take recorded: audio level
 #                                                      and notes per channel
 #   bash scripts/try-in-ardour.sh resave               headless: open the session, save it again,
