@@ -23,13 +23,15 @@ struct EntryRule {
 constexpr bool MAIN_THREAD = true;
 
 // In the order of Vst3Entry. setProcessing(false) may come after setProcessing(true) without a
-// process call, and some hosts process without setProcessing: both are allowed.
+// process call, and some hosts process without setProcessing: both are allowed. Hosts also stop
+// processing while tearing down a plug-in they never activated (a scanner does): set_processing
+// takes that stop as done.
 constexpr std::array<EntryRule, VST3_ENTRY_COUNT> RULES = {{
     {"IPluginBase::initialize", lifecycle::ANY},
     {"IPluginBase::terminate", lifecycle::STARTED},
     {"IComponent::setActive", lifecycle::STARTED},
     {"IAudioProcessor::setupProcessing", lifecycle::INITIALIZED},
-    {"IAudioProcessor::setProcessing", lifecycle::ACTIVE},
+    {"IAudioProcessor::setProcessing", lifecycle::STARTED},
     {"IAudioProcessor::process", lifecycle::ACTIVE},
     {"IComponent::getState", lifecycle::STARTED},
     {"IComponent::setState", lifecycle::STARTED},
@@ -104,12 +106,16 @@ bool Vst3Plugin::admits(Vst3Entry entry) noexcept {
   }
   const Lifecycle state = lifecycle_.load(std::memory_order_acquire);
   if ((RULES[static_cast<std::size_t>(entry)].states & lifecycle_bit(state)) == 0) {
-    report(entry, Fault::WrongState, "%s called while the plug-in is %s", lifecycle_name(state));
+    refuse(entry, state);
     return false;
   }
   const bool audio_thread_entry = entry == Vst3Entry::Process || entry == Vst3Entry::SetProcessing;
   if (!audio_thread_entry && dirty_pending_.load() && on_main_thread()) mark_dirty();
   return true;
+}
+
+void Vst3Plugin::refuse(Vst3Entry entry, Lifecycle state) noexcept {
+  report(entry, Fault::WrongState, "%s called while the plug-in is %s", lifecycle_name(state));
 }
 
 void Vst3Plugin::report_exception(Vst3Entry entry) noexcept {
@@ -163,6 +169,12 @@ v3_result Vst3Plugin::set_active(bool active) {
 
 // Stopping stops like a host transport stop, so the next start begins afresh.
 v3_result Vst3Plugin::set_processing(bool processing) noexcept {
+  const Lifecycle state = lifecycle_.load(std::memory_order_acquire);
+  if (state == Lifecycle::Initialized) {
+    if (!processing) return vst3::RESULT_OK;  // nothing runs that could stop
+    refuse(Vst3Entry::SetProcessing, state);
+    return vst3::RESULT_FALSE;
+  }
   if (!processing) instance_.reset();
   lifecycle_.store(processing ? Lifecycle::Processing : Lifecycle::Active, std::memory_order_release);
   return vst3::RESULT_OK;

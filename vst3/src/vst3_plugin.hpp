@@ -77,6 +77,8 @@ class Vst3Plugin final : public InstanceHost {
  private:
   static constexpr std::size_t MAX_INPUT_EVENTS = 1024;
 
+  // Logs that `entry` came in `state`, which its rule does not allow.
+  void refuse(Vst3Entry entry, Lifecycle state) noexcept;
   // Logs `format` with the entry's name and `detail`, once for each entry and fault.
   void report(Vst3Entry entry, Fault fault, const char* format, const char* detail) noexcept;
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }

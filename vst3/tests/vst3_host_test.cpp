@@ -232,6 +232,23 @@ TEST_F(Vst3Host, ActivatesOnlyAtSupportedSampleRates) {
   }
 }
 
+// A scanner stops processing as it tears down a plug-in it never activated: done, and quiet.
+// Starting processing while inactive stays refused.
+TEST_F(Vst3Host, StoppingProcessingWhileInactiveIsDoneQuietly) {
+  v3_audio_processor* calls = instance_->processor_calls();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(calls->set_processing(instance_->processor, 0), vst3::RESULT_OK);
+  ASSERT_TRUE(instance_->activate(48000));
+  instance_->deactivate();
+  EXPECT_EQ(calls->set_processing(instance_->processor, 0), vst3::RESULT_OK);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(calls->set_processing(instance_->processor, 1), vst3::RESULT_FALSE);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Sorto: IAudioProcessor::setProcessing called while the plug-in is inactive\n");
+}
+
 TEST_F(Vst3Host, ProcessesWhateverBlocksTheHostSendsInEitherSampleSize) {
   // Before activation the call is refused.
   EXPECT_EQ(blocks_.run(instance_->processor, 64, std::nullopt), vst3::RESULT_FALSE);
