@@ -122,7 +122,13 @@ mkfifo "$work/input"
 wine 'C:\Program Files\Sorto\sorto.exe' validate <"$work/input" >/dev/null 2>&1 &
 tool=$!
 exec 8>"$work/input"
-sleep 2
+# Wine names the process after the Windows program once it runs it.
+for _ in $(seq 60); do
+  pgrep -f 'Sorto\\sorto\.exe validate' >/dev/null && break
+  sleep 0.5
+done
+pgrep -f 'Sorto\\sorto\.exe validate' >/dev/null || fail "the installed tool did not start"
+sleep 1
 identities="$(file_identities)"
 run_installer 2 /S
 exec 8>&-
