@@ -130,7 +130,8 @@ done
 pgrep -f 'Sorto\\sorto\.exe validate' >/dev/null || fail "the installed tool did not start"
 sleep 1
 identities="$(file_identities)"
-run_installer 2 /S
+# The installer gets no copy of the pipe's writing end, which would keep the tool waiting.
+run_installer 2 /S 8>&-
 exec 8>&-
 wait "$tool" || true
 [ "$(file_identities)" = "$identities" ] || fail "the installer changed files while Sorto was in use"
