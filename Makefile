@@ -98,13 +98,15 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Windows x64, cross-built with mingw-w64: build/windows/Sorto-windows-x64.zip holds Sorto.clap,
-# sorto.exe and where to put them. windows-test runs every test under wine; windows-compare checks
-# that the Linux debug build and the Windows build give the same results.
+# Windows x64, cross-built with mingw-w64: build/windows/Sorto-Setup-x64.exe installs Sorto.clap,
+# Sorto.vst3 and sorto.exe; build/windows/Sorto-windows-x64.zip holds them and where to put them.
+# windows-test runs every test under wine, the installer's too; windows-compare checks that the
+# Linux debug build and the Windows build give the same results.
 windows: deps
 	bash scripts/deps-windows.sh
 	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS) --target sorto_windows_zip
+	cmake --build --preset windows -j $(JOBS) --target sorto_windows_zip sorto_windows_installer
+	@echo "build/windows/Sorto-Setup-x64.exe"
 	@echo "build/windows/Sorto-windows-x64.zip"
 
 # Wine now and then ends a program with a failure before it printed anything; a test that fails

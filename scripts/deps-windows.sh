@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Everything the Windows cross build needs, on top of scripts/deps.sh: Debian's mingw-w64 compiler
-# (posix threads) and wine, then a cache in build/windows-deps/ with GoogleTest built for the target
+# (posix threads), wine and NSIS (makensis, for the installer), then a cache in build/windows-deps/ with GoogleTest built for the target
 # from Debian's own GoogleTest sources, nlohmann-json's package files, and the Dear ImGui sources of
 # the version Debian ships (the build compiles them for the target). Idempotent: once the cache
 # matches the installed packages it finishes at once.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-SORTO_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest dpkg-dev" \
+SORTO_EXTRA_PACKAGES="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis googletest dpkg-dev" \
   bash "$root/scripts/deps.sh"
 
 cache="$root/build/windows-deps"

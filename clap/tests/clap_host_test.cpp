@@ -85,7 +85,7 @@ TEST_F(ClapHost, DescribesItself) {
   EXPECT_STREQ(descriptor->name, "Sorto");
   EXPECT_STREQ(descriptor->vendor, "Sorto & Ombrel");
   EXPECT_STREQ(descriptor->url, "");
-  EXPECT_STREQ(descriptor->version, "0.4.0");
+  EXPECT_STREQ(descriptor->version, SORTO_PROJECT_VERSION);
   EXPECT_STREQ(descriptor->description,
                "Tell a MIDI motif as a story: a storyboard of statement, answer, departure and return");
   std::vector<std::string> features;

@@ -8,6 +8,7 @@
 
 #include "command.hpp"
 #include "play.hpp"
+#include "sorto/version.hpp"
 
 namespace sorto::cli {
 namespace {
@@ -186,7 +187,8 @@ void print_overview(std::ostream& out) {
   }
   out << "\nJSON goes to standard output, messages to standard error. Exit status: 0 success,\n"
          "1 failed operation, 2 wrong arguments.\n"
-         "Run 'sorto <command> --help' for the details of a command.\n";
+         "Run 'sorto <command> --help' for the details of a command.\n"
+         "'sorto --version' prints the version.\n";
 }
 
 int usage_error(std::ostream& err, std::string_view reason) {
@@ -224,6 +226,10 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
   const std::string& name = args.front();
   if (name == "--help" || name == "-h") {
     print_overview(out);
+    return EXIT_OK;
+  }
+  if (name == "--version") {
+    out << "sorto " << VERSION << '\n';
     return EXIT_OK;
   }
   const auto command = std::find_if(COMMANDS.begin(), COMMANDS.end(),

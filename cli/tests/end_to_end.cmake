@@ -36,6 +36,8 @@ endfunction()
 
 if(SCENARIO STREQUAL "help")
   expect_run(ARGS --help EXIT 0 STDOUT_MATCHES "^usage: sorto <command>" STDERR "")
+  # The version of the build, as the plug-in's descriptors and the installer give it.
+  expect_run(ARGS --version EXIT 0 STDOUT "sorto ${VERSION}\n" STDERR "")
   foreach(command demo import refresh render compile export play inspect validate names)
     expect_run(ARGS ${command} --help EXIT 0 STDOUT_MATCHES "^usage: sorto ${command}" STDERR "")
   endforeach()

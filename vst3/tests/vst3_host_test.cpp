@@ -109,7 +109,7 @@ TEST_F(Vst3Host, FactoryDescribesOneInstrument) {
   EXPECT_STREQ(second.category, "Audio Module Class");
   EXPECT_STREQ(second.sub_categories, "Instrument|Generator");
   EXPECT_STREQ(second.vendor, "Sorto & Ombrel");
-  EXPECT_STREQ(second.version, "0.4.0");
+  EXPECT_STREQ(second.version, SORTO_PROJECT_VERSION);
   EXPECT_EQ(second.class_flags, 0u);  // processor and controller are one object
 
   void* object = reinterpret_cast<void*>(1);
