@@ -71,7 +71,10 @@ class XdndSource {
     send(atom("XdndPosition"), 0, (static_cast<long>(x) << 16) | y, CurrentTime,
          static_cast<long>(atom("XdndActionCopy")));
   }
-  void drop() { send(atom("XdndDrop"), 0, CurrentTime, 0, 0); }
+  void drop() {
+    send(atom("XdndDrop"), 0, CurrentTime, 0, 0);
+    target_ = 0;
+  }
   void leave() {
     send(atom("XdndLeave"), 0, 0, 0, 0);
     target_ = 0;

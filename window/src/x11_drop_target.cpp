@@ -19,20 +19,11 @@ constexpr unsigned long MORE_TYPES = 1;  // the enter's bit for "the types are i
 }  // namespace
 
 X11DropTarget::X11DropTarget(Display* display, Window window, ShellCore& core)
-    : display_(display), window_(window), core_(core) {
-  const auto intern = [display](const char* name) { return XInternAtom(display, name, False); };
-  atoms_.aware = intern("XdndAware");
-  atoms_.enter = intern("XdndEnter");
-  atoms_.position = intern("XdndPosition");
-  atoms_.status = intern("XdndStatus");
-  atoms_.leave = intern("XdndLeave");
-  atoms_.drop = intern("XdndDrop");
-  atoms_.finished = intern("XdndFinished");
-  atoms_.selection = intern("XdndSelection");
-  atoms_.type_list = intern("XdndTypeList");
-  atoms_.action_copy = intern("XdndActionCopy");
-  atoms_.uri_list = intern("text/uri-list");
-  atoms_.property = intern("SORTO_DROPPED_FILES");
+    : display_(display),
+      window_(window),
+      core_(core),
+      atoms_(display),
+      property_(XInternAtom(display, "SORTO_DROPPED_FILES", False)) {
   const long version = OUR_VERSION;
   XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&version), 1);
@@ -104,7 +95,7 @@ void X11DropTarget::position(const XClientMessageEvent& message) {
                         &drag_->x, &drag_->y, &child);
   if (drag_->offers_uri_list && !drag_->asked) {
     // The list is read at the first position, with its time, and answered when it comes.
-    XConvertSelection(display_, atoms_.selection, atoms_.uri_list, atoms_.property, window_,
+    XConvertSelection(display_, atoms_.selection, atoms_.uri_list, property_, window_,
                       static_cast<Time>(message.data.l[3]));
     drag_->asked = true;
   }
@@ -118,14 +109,14 @@ void X11DropTarget::position(const XClientMessageEvent& message) {
 void X11DropTarget::list_arrived(const XSelectionEvent& selection) {
   if (!drag_ || !drag_->asked || drag_->list_arrived) return;
   drag_->list_arrived = true;
-  if (selection.property == atoms_.property) {
+  if (selection.property == property_) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window_, atoms_.property, 0, LIST_LIMIT, True, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, window_, property_, 0, LIST_LIMIT, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
         data != nullptr && format == 8) {
       drag_->file = first_midi_file(std::string_view(reinterpret_cast<const char*>(data), count));
     }
@@ -166,18 +157,7 @@ void X11DropTarget::drop(const XClientMessageEvent& message) {
 }
 
 void X11DropTarget::send(Atom type, long l1, long l2, long l3, long l4) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.display = display_;
-  event.xclient.window = drag_->source;
-  event.xclient.message_type = type;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(window_);
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  event.xclient.data.l[3] = l3;
-  event.xclient.data.l[4] = l4;
-  XSendEvent(display_, drag_->source, False, NoEventMask, &event);
+  send_xdnd_message(display_, drag_->source, drag_->source, type, window_, l1, l2, l3, l4);
   XFlush(display_);
 }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "xdnd_protocol.hpp"
+
 namespace sorto::window {
 
 class ShellCore;
@@ -48,10 +50,8 @@ class X11DropTarget {
   Display* display_;
   Window window_;
   ShellCore& core_;
-  struct Atoms {
-    Atom aware, enter, position, status, leave, drop, finished, selection, type_list, action_copy, uri_list,
-        property;
-  } atoms_{};
+  XdndAtoms atoms_;
+  Atom property_;  // where the source puts the list it is asked for
   std::optional<Drag> drag_;
 };
 

@@ -43,10 +43,10 @@ std::optional<ZoneDrop> take_drop() {
   return ZoneDrop{std::move(dropped.path), *kind};
 }
 
-void drop_zone_of_last_item(DropKind kind) {
+void drop_zone_of_last_item(DropKind kind, float margin) {
   const ImVec2 min = ImGui::GetItemRectMin();
   const ImVec2 max = ImGui::GetItemRectMax();
-  drop_zone({min.x, min.y, max.x, max.y}, kind);
+  drop_zone({min.x - margin, min.y - margin, max.x + margin, max.y + margin}, kind);
 }
 
 }  // namespace sorto::editor

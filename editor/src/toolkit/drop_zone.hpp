@@ -47,7 +47,8 @@ struct ZoneDrop {
 };
 std::optional<ZoneDrop> take_drop();
 
-// The current toolkit item's rectangle as a drop zone (a child window just ended, say).
-void drop_zone_of_last_item(DropKind kind);
+// The last toolkit item's rectangle (a child window just ended, say), grown by `margin` on every
+// side, as a drop zone.
+void drop_zone_of_last_item(DropKind kind, float margin = 0);
 
 }  // namespace sorto::editor
