@@ -409,9 +409,16 @@ TEST_F(Win32EditorWindowDrop, AMidiFileDroppedOnTheWelcomeScreenBecomesTheMotifI
   run_message_loop(SETTLE_MS);
   POINT welcome{640, 420};
   ClientToScreen(window.child(), &welcome);
-  // Pressed beside the editor, as on a browser's file, moved onto the welcome screen, released.
+  WNDCLASSW description{};
+  description.lpfnWndProc = DefWindowProcW;
+  description.lpszClassName = L"SortoTestBrowser";
+  RegisterClassW(&description);
+  const HWND browser = CreateWindowExW(WS_EX_TOPMOST, L"SortoTestBrowser", L"", WS_POPUP | WS_VISIBLE, 1300,
+                                       200, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  // Pressed on a file in another program's window, moved onto the welcome screen, released.
   const auto drag = [&welcome](const std::string& file) {
     testing::send_pointer(1400, 300);
+    run_message_loop(200);
     testing::send_pointer(1400, 300, MOUSEEVENTF_LEFTDOWN);
     run_message_loop(200);
     std::thread hand([welcome] {
@@ -440,6 +447,7 @@ TEST_F(Win32EditorWindowDrop, AMidiFileDroppedOnTheWelcomeScreenBecomesTheMotifI
   const Image imported = window.capture();
   EXPECT_GT(find_color(imported, testing::CARD, Box{8, 118, 206, 180}).count, 2000);
   EXPECT_GT(find_color(imported, ACCENT, Box{6, 116, 208, 182}).count, 100);
+  DestroyWindow(browser);
   sorto.gui->destroy(sorto.plugin());
   OleUninitialize();
 }

@@ -80,7 +80,7 @@ TEST_F(FileDrop, AFileOfSeveralTracksOpensTheChooserAndAHarmonyDropShowsItsTab) 
 
 TEST_F(FileDrop, ARefusedFileShowsTheImportersMessageAndChangesNothing) {
   const std::string text = "not music";
-  const std::string file = make_file("notes.txt", text);
+  const std::string file = make_file("letter.mid", text);  // named as MIDI, the shells let it through
   EditorDriver driver;
   driver.use_file_operations();
   const Current demo = testing::refreshed_demo();

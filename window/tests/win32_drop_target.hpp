@@ -6,6 +6,7 @@
 // after windows.h
 #include <ole2.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <cstring>
