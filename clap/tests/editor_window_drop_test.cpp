@@ -9,6 +9,7 @@
 
 #include "editor_window_driver.hpp"
 #include "sorto/testing/support.hpp"
+#include "xdnd_target_window.hpp"
 
 // Xlib last: its macros (None, Status, Bool) would rename names in the headers above.
 #include <X11/Xatom.h>
@@ -102,18 +103,7 @@ class XdndSource {
   Atom atom(const char* name) { return XInternAtom(display_, name, False); }
 
   void send(Atom type, long l1, long l2, long l3, long l4) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target_;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(window_);
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    XSendEvent(display_, target_, False, NoEventMask, &event);
-    XFlush(display_);
+    testing::send_xdnd_message(display_, target_, window_, type, l1, l2, l3, l4);
   }
 
   void answer(const XSelectionRequestEvent& request) {
