@@ -11,7 +11,7 @@ namespace sorto::editor {
 namespace {
 
 using testing::EditorDriver;
-using FileDrop = sorto::testing::TempDirTest;
+using DroppedFiles = sorto::testing::TempDirTest;
 
 constexpr std::string_view WELCOME_TITLE = "Start with a motif";
 
@@ -23,7 +23,7 @@ int changed_pixels(const testing::Picture& a, const testing::Picture& b) {
   return count;
 }
 
-TEST_F(FileDrop, ADroppedFileImportsWhatItsZoneTakes) {
+TEST_F(DroppedFiles, ADroppedFileImportsWhatItsZoneTakes) {
   const std::string file = make_file("one.mid", sorto::testing::midi_with_tracks(1));
   struct Case {
     const char* name;
@@ -63,7 +63,7 @@ TEST_F(FileDrop, ADroppedFileImportsWhatItsZoneTakes) {
   }
 }
 
-TEST_F(FileDrop, AFileOfSeveralTracksOpensTheChooserAndAHarmonyDropShowsItsTab) {
+TEST_F(DroppedFiles, AFileOfSeveralTracksOpensTheChooserAndAHarmonyDropShowsItsTab) {
   const std::string file = make_file("three.MIDI", sorto::testing::midi_with_tracks(3));
   EditorDriver driver;
   driver.use_file_operations();
@@ -78,7 +78,7 @@ TEST_F(FileDrop, AFileOfSeveralTracksOpensTheChooserAndAHarmonyDropShowsItsTab) 
   EXPECT_EQ(driver.state().bottom_tab, BottomTab::Harmony);
 }
 
-TEST_F(FileDrop, ARefusedFileShowsTheImportersMessageAndChangesNothing) {
+TEST_F(DroppedFiles, ARefusedFileShowsTheImportersMessageAndChangesNothing) {
   const std::string text = "not music";
   const std::string file = make_file("letter.mid", text);  // named as MIDI, the shells let it through
   EditorDriver driver;
@@ -93,7 +93,7 @@ TEST_F(FileDrop, ARefusedFileShowsTheImportersMessageAndChangesNothing) {
   EXPECT_EQ(driver.committed(), demo);
 }
 
-TEST_F(FileDrop, ADropBesideEveryZoneDoesNothing) {
+TEST_F(DroppedFiles, ADropBesideEveryZoneDoesNothing) {
   const std::string file = make_file("one.mid", sorto::testing::midi_with_tracks(1));
   EditorDriver driver;
   driver.use_file_operations();
@@ -110,7 +110,7 @@ TEST_F(FileDrop, ADropBesideEveryZoneDoesNothing) {
   EXPECT_EQ(driver.committed(), demo);
 }
 
-TEST_F(FileDrop, TheZoneUnderTheDraggedFileIsOutlinedUntilTheDragLeaves) {
+TEST_F(DroppedFiles, TheZoneUnderTheDraggedFileIsOutlinedUntilTheDragLeaves) {
   EditorDriver driver;
   driver.install(testing::refreshed_demo());
   driver.frame();
