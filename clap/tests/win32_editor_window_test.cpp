@@ -271,6 +271,61 @@ TEST(Win32EditorWindow, DragsTheStoryboardIntoAWindowThatTakesFiles) {
   OleUninitialize();
 }
 
+// A file dragged from another program (a host's browser, Explorer) through OLE, by the real
+// pointer: refused when it is no MIDI file, imported when it is one and lands on the welcome screen.
+using Win32EditorWindowDrop = testing::TempDirTest;
+
+TEST_F(Win32EditorWindowDrop, AMidiFileDroppedOnTheWelcomeScreenBecomesTheMotifInTheBin) {
+  ASSERT_EQ(OleInitialize(nullptr), S_OK);
+  HostWindow window(1100, 850);
+  PluginUnderTest sorto;
+  ASSERT_TRUE(sorto.open_editor(window));
+  run_message_loop(SETTLE_MS);
+  POINT welcome{640, 420};
+  ClientToScreen(window.child(), &welcome);
+  WNDCLASSW description{};
+  description.lpfnWndProc = DefWindowProcW;
+  description.lpszClassName = L"SortoTestBrowser";
+  RegisterClassW(&description);
+  const HWND browser = CreateWindowExW(WS_EX_TOPMOST, L"SortoTestBrowser", L"", WS_POPUP | WS_VISIBLE, 1300,
+                                       200, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  // Pressed on a file in another program's window, moved onto the welcome screen, released.
+  const auto drag = [&welcome](const std::string& file) {
+    testing::send_pointer(1400, 300);
+    run_message_loop(200);
+    testing::send_pointer(1400, 300, MOUSEEVENTF_LEFTDOWN);
+    run_message_loop(200);
+    std::thread hand([welcome] {
+      for (int step = 1; step <= 10; ++step) {
+        Sleep(100);
+        testing::send_pointer(1400 + step * (welcome.x - 1400) / 10, 300 + step * (welcome.y - 300) / 10);
+      }
+      Sleep(SETTLE_MS);  // a frame outlines the zone under the file
+      testing::send_pointer(welcome.x, welcome.y, MOUSEEVENTF_LEFTUP);
+    });
+    std::wstring path;
+    for (const char c : file) path += static_cast<wchar_t>(c);
+    testing::FileDataObject data(path);
+    testing::ButtonDropSource source;
+    DWORD effect = DROPEFFECT_NONE;
+    DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
+    hand.join();
+    run_message_loop(2 * SETTLE_MS);
+    return effect;
+  };
+
+  EXPECT_EQ(drag(make_file("notes.txt", "not music")), static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_TRUE(find_demo_button(window.capture())) << "the welcome screen went";
+  EXPECT_EQ(drag(make_file("take.MID", testing::midi_with_tracks(1))), static_cast<DWORD>(DROPEFFECT_COPY));
+  // A motif card heads the bin, selected.
+  const Image imported = window.capture();
+  EXPECT_GT(find_color(imported, testing::CARD, Box{8, 118, 206, 180}).count, 2000);
+  EXPECT_GT(find_color(imported, ACCENT, Box{6, 116, 208, 182}).count, 100);
+  DestroyWindow(browser);
+  sorto.gui->destroy(sorto.plugin());
+  OleUninitialize();
+}
+
 TEST(Win32EditorWindow, LeavesTheHostsGlContextCurrent) {
   HostWindow window(1100, 850);
   ASSERT_TRUE(window.make_host_gl_current());

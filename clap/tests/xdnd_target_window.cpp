@@ -102,19 +102,24 @@ XdndTargetWindow::~XdndTargetWindow() {
 
 int XdndTargetWindow::fd() const { return ConnectionNumber(display_); }
 
-void XdndTargetWindow::send(unsigned long type, long l1, long l2, long l3, long l4) {
+void send_xdnd_message(Display* display, unsigned long to, unsigned long from, unsigned long type, long l1,
+                       long l2, long l3, long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.window = source_;
+  event.xclient.window = to;
   event.xclient.message_type = type;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(window_);
+  event.xclient.data.l[0] = static_cast<long>(from);
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
-  XSendEvent(display_, source_, False, NoEventMask, &event);
-  XFlush(display_);
+  XSendEvent(display, to, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+void XdndTargetWindow::send(unsigned long type, long l1, long l2, long l3, long l4) {
+  send_xdnd_message(display_, source_, window_, type, l1, l2, l3, l4);
 }
 
 void XdndTargetWindow::enter(const void* event) {

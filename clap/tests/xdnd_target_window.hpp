@@ -15,6 +15,11 @@ namespace sorto::testing {
 // not XdndAware but names a hidden XdndProxy window that is, as some toolkits do. Reading while
 // dragging, it also converts the selection at every position and accepts only what it could read.
 // Every conversion waits for the data on the calling thread, as toolkits do, up to SELECTION_WAIT.
+// One XDND client message from `from` to `to`: `from` in its first field, the other four as given;
+// flushed.
+void send_xdnd_message(Display* display, unsigned long to, unsigned long from, unsigned long type, long l1,
+                       long l2, long l3, long l4);
+
 class XdndTargetWindow {
  public:
   enum class Mode { Accept, Refuse, Proxy, ReadWhileDragging };

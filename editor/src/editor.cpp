@@ -134,6 +134,8 @@ void Editor::set_scale(float scale) {
 
 const ItemLog& Editor::items() const { return widgets_->items; }
 
+bool Editor::accepts_drop_at(float x, float y) const { return widgets_->file_drop.kind_at(x, y).has_value(); }
+
 bool Editor::take_fonts_changed() { return std::exchange(fonts_changed_, false); }
 
 void Editor::push(const InputEvent& event) { pending_.push_back(event); }
@@ -195,6 +197,8 @@ void Editor::apply_input() {
     if (is_key && event.key < Key::Count) {
       if (std::exchange(key_changed[static_cast<std::size_t>(event.key)], true)) break;
     }
+    FileDrop& file_drop = widgets_->file_drop;
+    if (event.kind == InputKind::Drop && file_drop.dropped) break;  // one drop a frame
     switch (event.kind) {
       case InputKind::PointerMove:
         io.MousePos = ImVec2(event.x, event.y);
@@ -228,6 +232,16 @@ void Editor::apply_input() {
         std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
         io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
         io.AddFocusEvent(false);
+        break;
+      case InputKind::DragOver:
+        file_drop.over = std::pair{event.x, event.y};
+        break;
+      case InputKind::DragLeave:
+        file_drop.over.reset();
+        break;
+      case InputKind::Drop:
+        file_drop.over.reset();
+        file_drop.dropped = DroppedFile{event.x, event.y, event.text};
         break;
     }
     if (event.kind == InputKind::FocusLost) {
@@ -267,6 +281,7 @@ FrameOutput Editor::frame(float width_pixels, float height_pixels, double now_se
   apply_input();
   collect_drag_file();
   widgets_->items.clear();
+  widgets_->file_drop.zones.clear();
 
   ImGui::NewFrame();
   FrameOutcome outcome = run_frame(*link_, *state_, *fonts_, host_.operations());

@@ -13,6 +13,7 @@
 #include "sorto/render.hpp"
 #include "sorto/session_changes.hpp"
 #include "sorto/text.hpp"
+#include "toolkit/drop_zone.hpp"
 #include "toolkit/widget_context.hpp"
 
 namespace sorto::editor {
@@ -257,6 +258,12 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   if (frame.busy) ImGui::BeginDisabled();
   draw_panels(frame);
   if (frame.busy) ImGui::EndDisabled();
+  // A file dropped from another program is imported as its zone says, as a typed path is.
+  if (std::optional<ZoneDrop> drop = take_drop()) {
+    const bool harmony = drop->kind == DropKind::Harmony;
+    frame.requests.import = ImportRequest{std::move(drop->path), harmony};
+    if (harmony) state.bottom_tab = BottomTab::Harmony;  // where the imported chords show
+  }
 
   // A typed value is an undo step of its own, also when the press that ended the typing goes on
   // into a gesture on another widget.

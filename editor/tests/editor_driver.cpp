@@ -106,6 +106,19 @@ void EditorDriver::click_at(float x, float y) {
   frame();  // the frame after the click shows its outcome
 }
 
+void EditorDriver::drag_file_over(std::string_view label) {
+  const auto [x, y] = centre_of(label);
+  editor_->push(InputEvent::drag_over(x, y));
+  frame();
+}
+
+void EditorDriver::drop_file_on(std::string_view label, const std::string& path) {
+  drag_file_over(label);
+  const auto [x, y] = centre_of(label);
+  editor_->push(InputEvent::drop(x, y, path));
+  frame();
+}
+
 void EditorDriver::click(std::string_view label, std::size_t n) {
   const auto [x, y] = centre_of(label, n);
   click_at(x, y);

@@ -95,6 +95,11 @@ class EditorDriver {
   // frame as a person types; Enter, Escape or a click elsewhere ends it.
   void type_into(std::string_view label, std::string_view text, std::size_t n = 0);
 
+  // A file dragged from another program over the centre of the item `label`, then dropped there:
+  // a frame for each.
+  void drag_file_over(std::string_view label);
+  void drop_file_on(std::string_view label, const std::string& path);
+
   // One more frame, painted without GL.
   Picture picture();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "sorto/editor/editor.hpp"
 #include "sorto/window/window_shell.hpp"
@@ -34,6 +35,15 @@ void ShellCore::push(const editor::InputEvent& event) {
 }
 
 void ShellCore::push_pointer(float x, float y) { push(editor::InputEvent::pointer(x / scale_, y / scale_)); }
+
+bool ShellCore::drag_over(float x, float y) {
+  push(editor::InputEvent::drag_over(x / scale_, y / scale_));
+  return editor_->accepts_drop_at(x / scale_, y / scale_);
+}
+
+void ShellCore::drop(float x, float y, std::string path) {
+  push(editor::InputEvent::drop(x / scale_, y / scale_, std::move(path)));
+}
 
 void ShellCore::set_size(std::uint32_t width, std::uint32_t height) {
   width_ = std::max<std::uint32_t>(width, 1);

@@ -72,6 +72,13 @@ class ShellCore {
   // A pointer position in the window's pixels; the editor gets it in points.
   void push_pointer(float x, float y);
 
+  // A MIDI file from another program is dragged over x, y (window pixels): true when the zone of
+  // the editor there would take it.
+  bool drag_over(float x, float y);
+  // That drag left the window or was given up.
+  void drag_left() { push(editor::InputEvent::of(editor::InputKind::DragLeave)); }
+  void drop(float x, float y, std::string path);
+
   std::uint32_t width() const { return width_; }
   std::uint32_t height() const { return height_; }
   // The window's size in pixels, at least 1 × 1.

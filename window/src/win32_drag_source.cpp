@@ -7,6 +7,7 @@
 #include <new>
 
 #include "sorto/app/win32_text.hpp"
+#include "win32_ole_scope.hpp"
 
 namespace sorto::window {
 namespace {
@@ -115,21 +116,6 @@ class DropSource final : public IDropSource {
     return continue_drag(escape_pressed, key_state);
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-};
-
-// OLE on the window's thread for the length of a drag; a host may have set it up already.
-class OleScope {
- public:
-  OleScope() : result_(OleInitialize(nullptr)) {}
-  ~OleScope() {
-    if (SUCCEEDED(result_)) OleUninitialize();
-  }
-  OleScope(const OleScope&) = delete;
-  OleScope& operator=(const OleScope&) = delete;
-  bool usable() const { return SUCCEEDED(result_); }
-
- private:
-  HRESULT result_;
 };
 
 }  // namespace

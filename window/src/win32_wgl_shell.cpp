@@ -17,6 +17,7 @@
 #include "sorto/editor/editor.hpp"
 #include "sorto/window/window_shell.hpp"
 #include "win32_drag_source.hpp"
+#include "win32_drop_target.hpp"
 #include "win32_input.hpp"
 
 // The module's own base address, which the linker provides.
@@ -138,6 +139,7 @@ class Win32WglShell final : public WindowShell, private GlSurface {
       return false;
     }
     timer_running_ = true;
+    drop_ = std::make_unique<Win32DropTarget>(window_, core_);
     // The editor was made before the window existed, for the screen's DPI; the host's window
     // may be on a screen with another.
     follow_dpi();
@@ -258,6 +260,7 @@ class Win32WglShell final : public WindowShell, private GlSurface {
   }
 
   void close_window() {
+    drop_.reset();
     core_.detach_editor();  // the messages destroying the window brings go to no editor
     release_gl();
     if (window_ != nullptr && window_alive_) DestroyWindow(window_);
@@ -300,6 +303,7 @@ class Win32WglShell final : public WindowShell, private GlSurface {
         core_.force_repaint();
         return 0;
       case WM_DESTROY:
+        drop_.reset();  // while the window still exists to revoke it from
         release_gl();
         return 0;
       case MESSAGE_DPI_CHANGED:
@@ -418,8 +422,11 @@ class Win32WglShell final : public WindowShell, private GlSurface {
   void drag_file(const std::string& path) {
     const std::shared_ptr<bool> alive = alive_;
     buttons_held_ = 0;  // the loop takes the mouse from us without a release of its own
+    if (drop_ != nullptr) drop_->refuse_own_drag(true);
     run_file_drag(path);
-    if (!*alive || core_.editor() == nullptr) return;  // the host closed the editor during the drag
+    if (!*alive) return;  // the host closed the editor during the drag
+    if (drop_ != nullptr) drop_->refuse_own_drag(false);
+    if (core_.editor() == nullptr) return;
     POINT point{};
     GetCursorPos(&point);
     ScreenToClient(window_, &point);
@@ -443,6 +450,7 @@ class Win32WglShell final : public WindowShell, private GlSurface {
   bool host_scaled_ = false;
   TypedTextDecoder typed_text_;
   ShellCore core_{*this};
+  std::unique_ptr<Win32DropTarget> drop_;
 };
 
 }  // namespace

@@ -21,25 +21,7 @@ constexpr std::chrono::seconds FINISH_WAIT{10};
 }  // namespace
 
 X11DragSource::X11DragSource(Display* display, Window window)
-    : display_(display), window_(window), root_(DefaultRootWindow(display)) {
-  const auto intern = [display](const char* name) { return XInternAtom(display, name, False); };
-  atoms_.aware = intern("XdndAware");
-  atoms_.proxy = intern("XdndProxy");
-  atoms_.enter = intern("XdndEnter");
-  atoms_.position = intern("XdndPosition");
-  atoms_.status = intern("XdndStatus");
-  atoms_.leave = intern("XdndLeave");
-  atoms_.drop = intern("XdndDrop");
-  atoms_.finished = intern("XdndFinished");
-  atoms_.selection = intern("XdndSelection");
-  atoms_.type_list = intern("XdndTypeList");
-  atoms_.action_copy = intern("XdndActionCopy");
-  atoms_.uri_list = intern("text/uri-list");
-  atoms_.plain = intern("text/plain");
-  atoms_.plain_utf8 = intern("text/plain;charset=utf-8");
-  atoms_.utf8_string = intern("UTF8_STRING");
-  atoms_.targets = intern("TARGETS");
-}
+    : display_(display), window_(window), root_(DefaultRootWindow(display)), atoms_(display) {}
 
 X11DragSource::~X11DragSource() {
   if (stage_ == Stage::Dragging) ungrab();
@@ -156,18 +138,7 @@ std::optional<X11DragSource::Target> X11DragSource::target_at(int x_root, int y_
 }
 
 void X11DragSource::send(Atom type, long l1, long l2, long l3, long l4) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.display = display_;
-  event.xclient.window = target_->window;
-  event.xclient.message_type = type;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(owner_->window());
-  event.xclient.data.l[1] = l1;
-  event.xclient.data.l[2] = l2;
-  event.xclient.data.l[3] = l3;
-  event.xclient.data.l[4] = l4;
-  XSendEvent(display_, target_->proxy, False, NoEventMask, &event);
+  send_xdnd_message(display_, target_->proxy, target_->window, type, owner_->window(), l1, l2, l3, l4);
 }
 
 void X11DragSource::leave() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "x11_selection_owner.hpp"
+#include "xdnd_protocol.hpp"
 
 namespace sorto::window {
 
@@ -73,10 +74,7 @@ class X11DragSource {
   Window window_;
   Window root_;
   Cursor cursor_ = 0;
-  struct Atoms {
-    Atom aware, proxy, enter, position, status, leave, drop, finished, selection, type_list, action_copy;
-    Atom uri_list, plain, plain_utf8, utf8_string, targets;
-  } atoms_{};
+  XdndAtoms atoms_;
 
   Stage stage_ = Stage::Idle;
   std::unique_ptr<X11SelectionOwner> owner_;  // while a drag or its drop lasts

@@ -10,6 +10,7 @@
 #include "shell_core.hpp"
 #include "sorto/window/window_shell.hpp"
 #include "x11_drag_source.hpp"
+#include "x11_drop_target.hpp"
 #include "x11_error_scope.hpp"
 #include "x11_input.hpp"
 // clang-format on
@@ -107,6 +108,7 @@ class X11GlxShell final : public WindowShell, private GlSurface {
     }
     open_input_method();
     drag_ = std::make_unique<X11DragSource>(display_, window_);
+    drop_ = std::make_unique<X11DropTarget>(display_, window_, core_);
     // Held keys repeat as presses only, without the releases in between.
     XkbSetDetectableAutoRepeat(display_, True, nullptr);
     XFlush(display_);
@@ -220,6 +222,7 @@ class X11GlxShell final : public WindowShell, private GlSurface {
   // Called inside an error scope.
   void close_window() {
     drag_.reset();
+    drop_.reset();
     core_.stop_renderer();
     if (input_context_ != nullptr) XDestroyIC(input_context_);
     if (input_method_ != nullptr) XCloseIM(input_method_);
@@ -254,6 +257,7 @@ class X11GlxShell final : public WindowShell, private GlSurface {
       if (step.taken) return;
     }
     if (event.xany.window != window_) return;
+    if (drop_ != nullptr && drop_->handle(event)) return;
     remember_time(event);
     switch (event.type) {
       case Expose:
@@ -391,6 +395,7 @@ class X11GlxShell final : public WindowShell, private GlSurface {
 
   ShellCore core_{*this};
   std::unique_ptr<X11DragSource> drag_;
+  std::unique_ptr<X11DropTarget> drop_;
   Time input_time_ = CurrentTime;  // of the last input event: grabs and selections need one
 };
 

@@ -21,6 +21,27 @@ TEST(FileUri, EscapesEveryByteButTheUnreservedOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(file_uri(c.path), c.uri);
+    EXPECT_EQ(path_of_file_uri(c.uri), c.path);
+  }
+}
+
+TEST(FileUri, ADropTakesTheFirstLocalMidiFileOfItsList) {
+  struct Case {
+    const char* list;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///home/me/take.mid\r\n", "/home/me/take.mid"},
+      {"# from a browser\r\nfile:///a/notes.txt\r\nfile:///a/Caf%C3%A9.MIDI\r\nfile:///a/b.mid",
+       "/a/Caf\xC3\xA9.MIDI"},
+      {"file://localhost/a/b.Mid\n", "/a/b.Mid"},
+      {"file:///a/x.mid.txt\r\n", std::nullopt},
+      {"http://example.org/a.mid\r\nfile://otherhost/a.mid\r\nfile:///a%2.mid\r\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(first_midi_file(c.list), c.path);
   }
 }
 

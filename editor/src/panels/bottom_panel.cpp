@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "panels/panels.hpp"
+#include "toolkit/drop_zone.hpp"
 #include "toolkit/widgets.hpp"
 
 namespace sorto::editor {
@@ -12,7 +13,8 @@ namespace {
 constexpr float TAB_GAP = 18;
 constexpr float UNDERLINE_GAP = 3;  // from the tab's text to the line under the selected one
 constexpr float UNDERLINE_HEIGHT = 2;
-constexpr float CONTENT_GAP = 2;  // from the tab row to the tab's content
+constexpr float CONTENT_GAP = 2;      // from the tab row to the tab's content
+constexpr float TAB_DROP_MARGIN = 4;  // around a tab's label, so that its highlight clears the text
 
 }  // namespace
 
@@ -26,6 +28,8 @@ void draw_bottom_panel(Frame& frame) {
     const float width = spaced_text_width(fonts, TextSize::Heading, TABS[i], HEADING_SPACING);
     const float height = fonts[TextSize::Heading]->FontSize * ImGui::GetIO().FontGlobalScale;
     if (click_area(TABS[i], width, height).pressed) frame.state.bottom_tab = static_cast<BottomTab>(i);
+    if (static_cast<BottomTab>(i) == BottomTab::Harmony)
+      drop_zone_of_last_item(DropKind::Harmony, TAB_DROP_MARGIN);
     ImGui::SetCursorScreenPos(origin);
     spaced_text(fonts, TextSize::Heading, selected ? TEXT_BRIGHT : TEXT_DIM, TABS[i], HEADING_SPACING);
     if (selected) {
@@ -49,6 +53,7 @@ void draw_bottom_panel(Frame& frame) {
         break;
     }
   ImGui::EndChild();
+  if (frame.state.bottom_tab == BottomTab::Harmony) drop_zone_of_last_item(DropKind::Harmony);
 }
 
 }  // namespace sorto::editor

@@ -12,6 +12,7 @@
 #include "sorto/render.hpp"
 #include "sorto/text.hpp"
 #include "sorto/variation.hpp"
+#include "toolkit/drop_zone.hpp"
 #include "toolkit/item_log.hpp"
 #include "toolkit/roll.hpp"
 #include "toolkit/widgets.hpp"
@@ -34,6 +35,8 @@ float round_to_32nd(float value) { return std::round(value * 32.0f) / 32.0f; }
 
 void draw_welcome(Frame& frame) {
   const ImVec2 available = ImGui::GetContentRegionAvail();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  drop_zone({origin.x, origin.y, origin.x + available.x, origin.y + available.y}, DropKind::Motif);
   ImGui::Dummy(ImVec2(0, round_to_32nd(0.3f * available.y)));
   // Each line centred; a text wider than the area wraps between words.
   const auto centred = [&](TextSize size, std::uint32_t color, std::string_view content) {

@@ -8,6 +8,7 @@
 #include "panels/motif_panels.hpp"
 #include "panels/panels.hpp"
 #include "sorto/text.hpp"
+#include "toolkit/drop_zone.hpp"
 #include "toolkit/item_log.hpp"
 #include "toolkit/roll.hpp"
 #include "toolkit/widgets.hpp"
@@ -135,6 +136,7 @@ void draw_left_panel(Frame& frame) {
   const float list_height = std::max(ImGui::GetContentRegionAvail().y - reserve, LIST_MIN_HEIGHT);
   if (ImGui::BeginChild("motif list", ImVec2(0, list_height), false)) draw_motif_list(frame);
   ImGui::EndChild();
+  drop_zone_of_last_item(DropKind::Motif);
   draw_session_block(frame);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/drop_zone.hpp"
 #include "toolkit/item_log.hpp"
 
 namespace sorto::editor {
@@ -29,6 +30,7 @@ struct WidgetContext {
   ItemLog items;
   TypedEntry typing;
   TypingOutcome outcome;
+  FileDrop file_drop;
 };
 
 // The current toolkit context's widget data; null in a context without one.

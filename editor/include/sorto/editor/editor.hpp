@@ -57,6 +57,8 @@ class Editor {
   float scale() const { return scale_; }
 
   void push(const InputEvent& event);
+  // Whether a file dropped at this point (in points) would be taken, by the last frame's layout.
+  bool accepts_drop_at(float x, float y) const;
   bool has_pending_input() const { return !pending_.empty(); }
 
   // Runs the frame procedure once for a window of width × height pixels at time `now` (seconds,

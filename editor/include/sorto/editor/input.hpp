@@ -44,6 +44,9 @@ enum class InputKind : std::uint8_t {
   Modifiers,  // control, shift, alt, super
   Text,       // text: UTF-8 as typed, never control characters
   FocusLost,  // the window lost the keyboard focus: release held keys, never a held button
+  DragOver,   // x, y: a file the window would take is dragged over it from another program
+  DragLeave,  // that drag left the window or was given up
+  Drop,       // x, y, text: the file's path, dropped onto the window
 };
 
 struct InputEvent {
@@ -103,6 +106,19 @@ struct InputEvent {
     event.shift = shift;
     event.alt = alt;
     event.super = super;
+    return event;
+  }
+  static InputEvent drag_over(float x, float y) {
+    InputEvent event = of(InputKind::DragOver);
+    event.x = x;
+    event.y = y;
+    return event;
+  }
+  static InputEvent drop(float x, float y, std::string path) {
+    InputEvent event = of(InputKind::Drop);
+    event.x = x;
+    event.y = y;
+    event.text = std::move(path);
     return event;
   }
   static InputEvent typed(std::string utf8) {
