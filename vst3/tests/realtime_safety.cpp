@@ -35,12 +35,20 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   ASSERT_TRUE(story);
 
   testing::Vst3Blocks blocks(1024);
-  // Notes arriving on the event input all the while, which the plug-in takes and drops.
+  // Notes arriving on the event input all the while, which the plug-in records while the editor
+  // has a recording armed and otherwise drops.
   v3_event incoming{};
   incoming.type = V3_EVENT_NOTE_ON;
   incoming.note_on.pitch = 64;
   incoming.note_on.velocity = 0.5f;
   blocks.inputs.events.push_back(incoming);
+  v3_event released{};
+  released.type = V3_EVENT_NOTE_OFF;
+  released.sample_offset = 100;
+  released.note_off.pitch = 64;
+  blocks.inputs.events.push_back(released);
+  // The host's timeline moves on by this much each block, so recordings wait for its bar lines.
+  constexpr double BEATS_PER_BLOCK = 0.3;
   long playing_blocks = 0;
   std::size_t events_sent = 0;
   std::size_t parameter_changes = 0;
@@ -51,7 +59,9 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
     const bool playing = block % 500 < 450;
     const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
     (void)blocks.run(instance.processor, frames,
-                     block % 50 == 49 ? std::nullopt : std::optional(testing::Vst3Transport{playing, tempo}),
+                     block % 50 == 49
+                         ? std::nullopt
+                         : std::optional(testing::Vst3Transport{playing, tempo, block * BEATS_PER_BLOCK}),
                      block % 4 != 0);
     events_sent += blocks.events.events.size();
     parameter_changes += blocks.parameters.points.size();

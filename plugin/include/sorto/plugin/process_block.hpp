@@ -26,6 +26,11 @@ struct InputEvent {
 struct HostTransport {
   bool playing = false;
   std::optional<double> tempo;  // beats per minute, when the host says
+  // In quarter notes, when the host says: where the block starts on the host's timeline, where
+  // the bar it falls in began, and how long the host's bar is (its time signature).
+  std::optional<double> position;
+  std::optional<double> bar_start;
+  std::optional<double> bar_length;
 };
 
 // One output port: its channels are 32-bit (data32) or 64-bit (data64) sample pointers.
