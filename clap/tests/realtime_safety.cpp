@@ -80,6 +80,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
   int block = 0;
   long playing_blocks = 0;
+  long recording_blocks = 0;
   std::size_t events_sent = 0;
   NotesSent notes;
 
@@ -99,6 +100,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
     count_notes(blocks.events.events, notes);
     if (block % 900 == 899) plugin->reset(plugin);
     if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
+    if (link.capture.state() == CaptureState::Recording) ++recording_blocks;
     if (link.playback.playing()) {
       ++playing_blocks;
     } else if (block >= BLOCKS) {
@@ -115,6 +117,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
   EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
+  EXPECT_GT(recording_blocks, 0);
   if (GetParam().midi_notes) {
     EXPECT_EQ(notes.note_events, 0u);
     EXPECT_GT(notes.midi_note_ons, 0u);

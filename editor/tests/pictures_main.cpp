@@ -93,7 +93,7 @@ bool recording(const std::string& folder) {
     capture.push(note);
   }
   capture.publish_position(60000);
-  driver.frame();
+  driver.move_to(WIDTH / 2, HEIGHT / 2);  // no tooltip over the bin
   return save(driver, folder, "recording");
 }
 

@@ -8,9 +8,6 @@
 namespace sorto {
 namespace {
 
-constexpr std::uint8_t MIDI_STATUS_MASK = 0xF0;
-constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
-constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
 constexpr std::uint8_t MIDI_DATA_MASK = 0x7F;
 constexpr double MIDI_VELOCITY_MAX = 127.0;
 // A host's bar start less than this before the block's start counts as on the bar line.

@@ -12,8 +12,6 @@
 namespace sorto {
 namespace {
 
-constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
-constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
 constexpr std::uint8_t MIDI_CONTROL_CHANGE = 0xB0;
 
 // A MIDI 1.0 message with the event's bytes as they are: `status` is the message's upper nibble.

@@ -46,7 +46,7 @@ InputEvent input_of(const Played& played, std::uint32_t time) {
   event.key = played.key;
   if (played.key % 2 == 1) {
     event.kind = InputEvent::Kind::Midi;
-    event.midi = {static_cast<std::uint8_t>(played.velocity > 0 ? 0x90 : 0x80), played.key, played.velocity};
+    event.midi = {played.velocity > 0 ? MIDI_NOTE_ON : MIDI_NOTE_OFF, played.key, played.velocity};
   } else {
     event.kind = played.velocity > 0 ? InputEvent::Kind::NoteOn : InputEvent::Kind::NoteOff;
     event.velocity = played.velocity / 127.0;

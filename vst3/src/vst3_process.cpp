@@ -10,10 +10,7 @@ namespace sorto {
 namespace {
 
 constexpr std::int32_t EVENT_BUS = 0;
-constexpr std::uint8_t MIDI_STATUS_MASK = 0xF0;
 constexpr std::uint8_t MIDI_CHANNEL_MASK = 0x0F;
-constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
-constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
 constexpr std::uint8_t MIDI_CONTROL_CHANGE = 0xB0;
 constexpr float MIDI_VELOCITY_MAX = 127.0f;
 

@@ -50,6 +50,7 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   // The host's timeline moves on by this much each block, so recordings wait for its bar lines.
   constexpr double BEATS_PER_BLOCK = 0.3;
   long playing_blocks = 0;
+  long recording_blocks = 0;
   std::size_t events_sent = 0;
   std::size_t parameter_changes = 0;
 
@@ -70,6 +71,7 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
       instance.processor_calls()->set_processing(instance.processor, 1);
     }
     if (link.playback.playing()) ++playing_blocks;
+    if (link.capture.state() == CaptureState::Recording) ++recording_blocks;
     // An optimised run can get through its blocks before the editor's first announcement: it goes
     // on, giving the main thread time, until it has seen both playback and an announcement.
     const bool seen_enough = playing_blocks >= PLAYING_BLOCKS && parameter_changes > 0;
@@ -82,6 +84,7 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
   EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
+  EXPECT_GT(recording_blocks, 0);
   EXPECT_GT(events_sent, 0u);
   EXPECT_GT(parameter_changes, 0u);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "logic/track_apply.hpp"
 #include "sorto/app/recorded_phrase.hpp"
 #include "sorto/app/track_import.hpp"
 #include "sorto/text.hpp"
@@ -35,19 +36,7 @@ void take_recording(SessionLink& link, EditorState& state) {
   }
   Result<AppliedTrack> applied =
       apply_motif(snapshot.session, recorded_motif_name(snapshot.session), phrase, state.template_choice);
-  if (!applied) {
-    state.set_error(applied.error());
-    return;
-  }
-  const Status committed = link.store.commit(snapshot.revision, std::move(applied->session));
-  if (!committed.ok()) {
-    state.set_error(committed.error());
-    return;
-  }
-  push_undo(state, std::move(snapshot.session));
-  state.selection = MotifSelection{*applied->new_motif};
-  state.set_status(applied->status);
-  report_overflow(state, lost);
+  if (commit_applied(link, state, std::move(snapshot), std::move(applied))) report_overflow(state, lost);
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 
 namespace sorto {
 
+// MIDI 1.0 status bytes of the note ports, without their channel.
+inline constexpr std::uint8_t MIDI_STATUS_MASK = 0xF0;
+inline constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
+inline constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
+
 // How note-ons and note-offs leave the note port: as the format's own note events, or as MIDI 1.0
 // messages for a host that takes only those. Controller changes are MIDI messages either way.
 enum class NoteDialect : std::uint8_t { NoteEvents, Midi };
