@@ -42,8 +42,8 @@ void NoteCapture::receive() {
   tail_.store(tail, std::memory_order_release);
 }
 
-bool NoteCapture::start(std::uint32_t take, double samples_to_ticks) {
-  if (take != this->take()) return false;
+bool NoteCapture::start(std::uint32_t started, double samples_to_ticks) {
+  if (started != take()) return false;
   overflow_.store(0, std::memory_order_relaxed);
   position_.store(0, std::memory_order_relaxed);
   ticks_per_sample_.store(samples_to_ticks, std::memory_order_release);

@@ -90,7 +90,7 @@ Phrase recorded_phrase(std::span<const CapturedNote> notes, const RecordingShape
 
 std::string recorded_motif_name(const Current& session) {
   for (std::size_t number = 1;; ++number) {
-    const std::string name = fill(RECORDED_MOTIF, number);
+    std::string name = fill(RECORDED_MOTIF, number);
     const bool taken = std::any_of(session.motifs.begin(), session.motifs.end(),
                                    [&](const Motif& motif) { return motif.name == name; });
     if (!taken) return name;

@@ -56,9 +56,9 @@ class NoteCapture {
   // Editor: moves the take's waiting notes into `received`; notes of older takes are dropped.
   void receive();
 
-  // Audio thread: the armed take starts now at `ticks_per_sample`; false when the editor
-  // finished it first.
-  bool start(std::uint32_t take, double ticks_per_sample);
+  // Audio thread: take `started` begins now at `samples_to_ticks` ticks per sample; false when
+  // the editor finished it first.
+  bool start(std::uint32_t started, double samples_to_ticks);
   void push(const CapturedNote& note);
   void publish_position(std::uint64_t samples) { position_.store(samples, std::memory_order_relaxed); }
   // A timed take reached its length.
