@@ -51,15 +51,25 @@ Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, s
     edited.tempo = std::round(*file.tempo);
   }
 
-  Result<std::uint64_t> motif = add_motif(edited, source.name, Phrase{source.notes, source.length});
+  Result<AppliedTrack> added = apply_motif(edited, source.name, Phrase{source.notes, source.length}, layout);
+  if (!added) return added;
+  status.insert(status.begin(), added->status);
+  added->status = join_with_spaces(status);
+  return added;
+}
+
+Result<AppliedTrack> apply_motif(const Current& session, std::string_view name, const Phrase& phrase,
+                                 Template layout) {
+  AppliedTrack applied{session, {}, std::nullopt};
+  Current& edited = applied.session;
+  Result<std::uint64_t> motif = add_motif(edited, name, phrase);
   if (!motif) return fail(motif.error());
   if (!edited.blocks.empty()) {
     refresh_blocks(edited);
   } else if (Status built = apply_template(edited, layout, *motif); !built) {
     return fail(built.error());
   }
-  status.insert(status.begin(), fill(messages::MOTIF_ADDED, source.name));
-  applied.status = join_with_spaces(status);
+  applied.status = fill(messages::MOTIF_ADDED, name);
   applied.new_motif = *motif;
   return applied;
 }

@@ -84,11 +84,19 @@ class ClapEventSink final : public EventSink {
   const clap::OutputEvents* out_;
 };
 
+constexpr double QUARTERS_PER_WHOLE = 4.0;
+
 HostTransport transport_of(const clap::EventTransport* transport) {
   if (transport == nullptr) return {};
   HostTransport plain;
   plain.playing = (transport->flags & clap::TRANSPORT_IS_PLAYING) != 0;
   if ((transport->flags & clap::TRANSPORT_HAS_TEMPO) != 0) plain.tempo = transport->tempo;
+  if ((transport->flags & clap::TRANSPORT_HAS_BEATS_TIMELINE) != 0) {
+    plain.position = static_cast<double>(transport->song_pos_beats) / clap::BEATTIME_FACTOR;
+    plain.bar_start = static_cast<double>(transport->bar_start) / clap::BEATTIME_FACTOR;
+  }
+  if ((transport->flags & clap::TRANSPORT_HAS_TIME_SIGNATURE) != 0 && transport->tsig_denom > 0)
+    plain.bar_length = transport->tsig_num * QUARTERS_PER_WHOLE / transport->tsig_denom;
   return plain;
 }
 

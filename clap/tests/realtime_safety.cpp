@@ -47,6 +47,8 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   // Blocks while stopped cost next to nothing, so the run goes on until enough of them played.
   constexpr int BLOCKS = 3000;
   constexpr long PLAYING_BLOCKS = 300;
+  // The host's timeline moves on by this much each block, so recordings wait for its bar lines.
+  constexpr double BEATS_PER_BLOCK = 0.3;
   // However busy the machine, the main thread, where the editor runs, gets this long to start playback.
   constexpr std::chrono::seconds LONGEST_RUN{60};
   testing::TestHost host;
@@ -62,14 +64,15 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   ASSERT_TRUE(story);
 
   testing::Blocks blocks(1024);
-  // Notes arriving on the note input all the while, which the plug-in takes and drops.
+  // Notes arriving on the note input all the while, which the plug-in records while the editor
+  // has a recording armed and otherwise drops.
   clap::EventNote incoming_note{};
   incoming_note.header = {sizeof(clap::EventNote), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_NOTE_ON, 0};
   incoming_note.note_id = -1;
   incoming_note.key = 64;
   incoming_note.velocity = 0.5;
   clap::EventMidi incoming_midi{};
-  incoming_midi.header = {sizeof(clap::EventMidi), 0, clap::CORE_EVENT_SPACE_ID, clap::EVENT_MIDI, 0};
+  incoming_midi.header = {sizeof(clap::EventMidi), 200, clap::CORE_EVENT_SPACE_ID, clap::EVENT_MIDI, 0};
   incoming_midi.data[0] = 0x80;
   incoming_midi.data[1] = 64;
   blocks.inputs.add(&incoming_note.header);
@@ -77,6 +80,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   const auto* params = instance.extension<clap::PluginParams>(clap::EXT_PARAMS);
   int block = 0;
   long playing_blocks = 0;
+  long recording_blocks = 0;
   std::size_t events_sent = 0;
   NotesSent notes;
 
@@ -89,11 +93,14 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
     const bool playing = block % 500 < 450;
     const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
     (void)blocks.run(plugin, frames,
-                     block % 50 == 49 ? std::nullopt : std::optional(testing::Transport{playing, tempo}));
+                     block % 50 == 49
+                         ? std::nullopt
+                         : std::optional(testing::Transport{playing, tempo, block * BEATS_PER_BLOCK}));
     events_sent += blocks.events.events.size();
     count_notes(blocks.events.events, notes);
     if (block % 900 == 899) plugin->reset(plugin);
     if (block % 300 == 150) params->flush(plugin, blocks.inputs.input(), blocks.events.output());
+    if (link.capture.state() == CaptureState::Recording) ++recording_blocks;
     if (link.playback.playing()) {
       ++playing_blocks;
     } else if (block >= BLOCKS) {
@@ -110,6 +117,7 @@ TEST_P(PluginRealtimeSafety, ProcessAndResetNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
   EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
+  EXPECT_GT(recording_blocks, 0);
   if (GetParam().midi_notes) {
     EXPECT_EQ(notes.note_events, 0u);
     EXPECT_GT(notes.midi_note_ons, 0u);

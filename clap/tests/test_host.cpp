@@ -283,6 +283,14 @@ std::int32_t Blocks::run(const clap::Plugin* plugin, std::uint32_t frames,
       transport_.flags |= clap::TRANSPORT_HAS_TEMPO;
       transport_.tempo = *transport->tempo;
     }
+    if (transport->position) {
+      transport_.flags |= clap::TRANSPORT_HAS_BEATS_TIMELINE | clap::TRANSPORT_HAS_TIME_SIGNATURE;
+      transport_.song_pos_beats = static_cast<clap::BeatTime>(*transport->position * clap::BEATTIME_FACTOR);
+      transport_.bar_start =
+          static_cast<clap::BeatTime>(std::floor(*transport->position / 4) * 4 * clap::BEATTIME_FACTOR);
+      transport_.tsig_num = 4;
+      transport_.tsig_denom = 4;
+    }
   }
   clap::Process process{};
   process.steady_time = steady_time;

@@ -162,6 +162,7 @@ class MidiChainHost {
 struct Transport {
   bool playing = false;
   std::optional<double> tempo;
+  std::optional<double> position{};  // quarter notes, on a timeline of 4/4 bars
 };
 
 // Stereo output buffers and an event queue for process calls of up to `max_frames`.

@@ -71,6 +71,8 @@ struct EditorState {
   BottomTab bottom_tab = BottomTab::Generation;
   Template template_choice = Template::StoryArc;
   LockMode lock_mode = LockMode::WholeNote;
+  std::size_t record_length = 0;  // index into the recording lengths: until stopped
+  std::size_t record_grid = 0;    // index into the recording grids: sixteenths
   std::string import_path;
   std::string export_path;
   std::string session_path;

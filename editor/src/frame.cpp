@@ -7,9 +7,11 @@
 #include <cmath>
 #include <utility>
 
+#include "logic/recording.hpp"
 #include "logic/selection.hpp"
 #include "logic/track_apply.hpp"
 #include "panels/panels.hpp"
+#include "sorto/editor/input.hpp"
 #include "sorto/render.hpp"
 #include "sorto/session_changes.hpp"
 #include "sorto/text.hpp"
@@ -80,6 +82,8 @@ void read_shortcuts(Frame& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput || ImGui::GetActiveID() != 0) return;
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Space), false)) frame.requests.play_toggle = true;
+  if (!io.KeyCtrl && ImGui::IsKeyPressed(static_cast<int>(Key::R), false))
+    frame.requests.record_toggle = true;
   if (!io.KeyCtrl) return;
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z), false)) {
     frame.requests.history = io.KeyShift ? HistoryRequest::Redo : HistoryRequest::Undo;
@@ -205,7 +209,7 @@ void serve_file_requests(SessionLink& link, EditorState& state, OperationRunner&
 // pixel: the next one comes when the fastest playhead drawn will have done so, not sooner than the active
 // pace, and at the idle pace when no playhead is in view.
 double next_frame_delay(SessionLink& link, const Frame& frame) {
-  if (frame.busy) return FRAME_MS_ACTIVE;
+  if (frame.busy || link.capture.state() != CaptureState::Idle) return FRAME_MS_ACTIVE;
   if (!link.playback.playing()) return FRAME_MS_IDLE;
   // Playback started during this frame, or is in its lead-in: a playhead is about to appear.
   if (!frame.playing || frame.playhead < 0) return FRAME_MS_ACTIVE;
@@ -229,6 +233,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   const std::uint64_t revision_at_start = link.store.session_revision();
 
   handle_job_result(link, state);
+  follow_recording(link, state);
 
   if (state.deferred_audition && !link.playback.switch_pending()) {
     state.current_audition = std::move(state.deferred_audition);
@@ -237,12 +242,13 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   }
 
   SessionSnapshot snapshot = link.store.snapshot();
-  Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt, 0, {}};
+  Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt, 0, {}, {}};
   frame.busy = link.jobs.operation_busy();
   frame.playing = link.playback.playing();
   frame.playhead = link.playback.playhead();
   if (link.playback.follows_host() && link.playback.host_tempo_known())
     frame.host_tempo = link.playback.effective_tempo();
+  frame.recording = view_recording(link.capture, frame.work.settings.meter);
   const Current& before = snapshot.session;
 
   if (!state.welcomed) {
@@ -280,6 +286,7 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   draw_track_chooser(link, state);
 
   if (frame.requests.play_toggle) serve_play_toggle(link, frame);
+  if (frame.requests.record_toggle) toggle_recording(link, state);
   if (frame.requests.audition) serve_audition(link, state, std::move(*frame.requests.audition));
   if (operations != nullptr) serve_file_requests(link, state, *operations, frame.requests);
 

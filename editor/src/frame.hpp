@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor_state.hpp"
+#include "logic/recording.hpp"
 #include "sorto/app/operations.hpp"
 #include "sorto/app/session_link.hpp"
 #include "sorto/editor/frame_pace.hpp"
@@ -40,6 +41,7 @@ struct DragRequest {
 
 struct FrameRequests {
   bool play_toggle = false;
+  bool record_toggle = false;
   std::optional<ImportRequest> import;
   std::optional<ExportRequest> export_story;
   std::optional<PathRequest> save;
@@ -62,6 +64,7 @@ struct Frame {
   std::optional<double> host_tempo;     // the host's tempo, while the session follows it and it has one
   double playhead_ticks_per_pixel = 0;  // of the fastest playhead drawn; 0 while none is drawn
   FrameRequests requests;
+  RecordingView recording;
 
   // A playhead was drawn that moves one pixel per `ticks` ticks.
   void drew_playhead(double ticks) {

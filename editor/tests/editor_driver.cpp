@@ -34,6 +34,11 @@ EditorDriver::EditorDriver(float width, float height, float scale)
   EXPECT_TRUE(engine_.prepare_player(48000).ok());
 }
 
+void EditorDriver::reopen() {
+  editor_.reset();
+  editor_ = std::make_unique<Editor>(link_, host_, scale_);
+}
+
 Current crowded_demo() {
   Current session = refreshed_demo();
   session.motifs.front().name = std::string(LONG_MOTIF_NAME);

@@ -73,6 +73,9 @@ class EditorDriver {
   // Frames until the running background operation has handed back its result.
   void finish_operation();
 
+  // Closes the editor and opens a new one on the same session link, as a host closing and
+  // reopening the plug-in's window does.
+  void reopen();
   // Commits a session from outside, as a state load would.
   void install(Current session);
 

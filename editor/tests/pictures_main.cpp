@@ -75,6 +75,28 @@ bool smallest_window(const std::string& folder) {
   return ok;
 }
 
+// The bin while a recording runs: two notes in, one held.
+bool recording(const std::string& folder) {
+  EditorDriver driver(WIDTH, HEIGHT);
+  driver.install(sorto::editor::testing::refreshed_demo());
+  driver.frame();
+  driver.click("record length");
+  driver.click("record length/2 bars");
+  driver.click("Record");
+  sorto::NoteCapture& capture = driver.link().capture;
+  const std::uint32_t take = capture.take();
+  capture.start(take, 0.04);  // 120 BPM at 48 kHz
+  for (const sorto::CapturedNote& note :
+       {sorto::CapturedNote{0, take, 60, 90}, sorto::CapturedNote{20000, take, 60, 0},
+        sorto::CapturedNote{24000, take, 67, 90}, sorto::CapturedNote{40000, take, 67, 0},
+        sorto::CapturedNote{48000, take, 65, 90}}) {
+    capture.push(note);
+  }
+  capture.publish_position(60000);
+  driver.move_to(WIDTH / 2, HEIGHT / 2);  // no tooltip over the bin
+  return save(driver, folder, "recording");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +147,7 @@ int main(int argc, char** argv) {
   ok = ok && save(driver, folder, "sound-roles-answer");
   driver.click("File paths");
   ok = ok && save(driver, folder, "file-paths");
+  ok = ok && recording(folder);
   ok = ok && smallest_window(folder);
   return ok ? 0 : 1;
 }

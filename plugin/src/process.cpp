@@ -7,12 +7,11 @@
 
 #include "sorto/app/audio_side.hpp"
 #include "sorto/plugin/instance.hpp"
+#include "sorto/plugin/note_recorder.hpp"
 
 namespace sorto {
 namespace {
 
-constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
-constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
 constexpr std::uint8_t MIDI_CONTROL_CHANGE = 0xB0;
 
 // A MIDI 1.0 message with the event's bytes as they are: `status` is the message's upper nibble.
@@ -102,15 +101,15 @@ struct BlockRun {
   std::uint32_t frames;
 };
 
-// The block in the sample format of its first channel, chosen once by the caller; `first` is null
-// when the host gave no channel at all, and the notes still go out.
+// Frames [from, to) of the block in the sample format of its first channel, chosen once by the
+// caller; `first` is null when the host gave no channel at all, and the notes still go out.
 template <class Sample>
-void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run) {
+void render(Sample* first, const BlockRun& run, std::uint32_t from, std::uint32_t to) {
   if (run.engine.idle(run.settings.midi_output)) {
     // Stopped: silence, without stepping the engine sample by sample.
-    if (first != nullptr) std::fill_n(first, run.frames, Sample{0});
+    if (first != nullptr) std::fill(first + from, first + to, Sample{0});
   } else {
-    for (std::uint32_t i = 0; i < run.frames; ++i) {
+    for (std::uint32_t i = from; i < to; ++i) {
       const float sample = run.engine.audio_step(run.settings.tempo, run.settings.midi_output, run.batch);
       push_batch(run.out, i, run.batch, run.dialect);
       // The internal voices are muted while the notes go out as MIDI.
@@ -118,13 +117,62 @@ void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun&
       if (first != nullptr) first[i] = static_cast<Sample>(heard);
     }
   }
+}
+
+// The note input: notes go to the capture and, while one is armed or runs, to the monitor voice,
+// which is heard with the internal voices. None of them reaches the note output.
+struct NoteInputRun {
+  NoteCapture& capture;
+  NoteRecorder& recorder;
+  PreviewVoice& monitor;
+  double sample_rate;
+  bool heard;
+
+  void take(const InputEvent& event, std::uint32_t time) const {
+    const std::optional<NoteInput> note = note_input_of(event);
+    if (!note) return;
+    recorder.note(capture, time, *note);
+    if (note->velocity == 0) {
+      monitor.note_off(note->key);
+    } else if (listening(capture)) {
+      monitor.note_on(note->key, note->velocity);
+    }
+  }
+
+  template <class Sample>
+  void mix(Sample* first, std::uint32_t from, std::uint32_t to) const {
+    if (monitor.envelope <= 0.0 && !monitor.active) return;
+    for (std::uint32_t i = from; i < to; ++i) {
+      const float sample = monitor.render(sample_rate, 0);
+      if (heard && first != nullptr) first[i] += static_cast<Sample>(sample);
+    }
+  }
+};
+
+// The block in pieces that start where input events fall, each event taken in at the start of
+// its piece, then the first channel copied into every other.
+template <class Sample>
+void render_block(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run,
+                  std::span<const InputEvent> events, const NoteInputRun& input) {
+  std::size_t next = 0;
+  std::uint32_t from = 0;
+  while (from < run.frames) {
+    for (; next < events.size() && events[next].time <= from; ++next) input.take(events[next], from);
+    const std::uint32_t to = next < events.size() ? std::min(events[next].time, run.frames) : run.frames;
+    render(first, run, from, to);
+    input.mix(first, from, to);
+    from = to;
+  }
+  // Events stamped past the block's end still count, at its last frame.
+  const std::uint32_t last = run.frames > 0 ? run.frames - 1 : 0;
+  for (; next < events.size(); ++next) input.take(events[next], last);
   if (first != nullptr) copy_to_other_channels(first, outputs, run.frames);
 }
 
 }  // namespace
 
-// Incoming notes are not used yet: the block's events are not looked at, so nothing of them plays
-// or reaches the output.
+// Incoming notes are recorded while a capture runs and heard while one is armed; they never
+// reach the note output.
 void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept {
   PlaybackLink& playback = link_->playback;
   PlaybackEngine& engine = *engine_;
@@ -137,12 +185,18 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
 
   const BlockSettings settings = block_settings(playback, block.transport.tempo);
   const BlockRun run{engine, batch_, settings, note_dialect_, out, block.frames};
+  const double sample_rate = engine.player().sample_rate;
+  NoteCapture& capture = link_->capture;
+  recorder_.begin_block(capture, {settings.tempo, sample_rate, playback.bar_length(), playback.follows_host(),
+                                  &block.transport, block.frames});
+  const NoteInputRun input{capture, recorder_, monitor_, sample_rate, !settings.midi_output};
   const Channel first = first_channel(block.outputs);
   if (first.samples64 != nullptr) {
-    render(first.samples64, block.outputs, run);
+    render_block(first.samples64, block.outputs, run, block.events, input);
   } else {
-    render(first.samples32, block.outputs, run);  // also when there is no channel at all
+    render_block(first.samples32, block.outputs, run, block.events, input);  // also when there is no channel
   }
+  recorder_.end_block(capture, block.frames);
 
   // After the block's notes, at its last frame so the queue stays in time order: hosts that turn
   // the output into MIDI for the next plug-in may stop at the first event that is no MIDI
@@ -156,6 +210,7 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
 void PluginInstance::reset() noexcept {
   host_stop(link_->playback, *engine_);
   host_was_playing_ = false;
+  monitor_.silence();
 }
 
 void PluginInstance::push_announcement(EventSink& out, std::uint32_t time) noexcept {

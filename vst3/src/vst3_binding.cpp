@@ -214,9 +214,11 @@ v3_plugin_view** V3_API create_view(void* self, [[maybe_unused]] const char* nam
 #endif
 }
 
-// What the process context must carry: the transport's state and the tempo.
+// What the process context must carry: the transport's state, the tempo, and the position with
+// its bar and time signature (a recording starts at the host's bar line).
 std::uint32_t V3_API get_process_context_requirements(void*) {
-  return V3_PROCESS_CTX_NEED_TEMPO | V3_PROCESS_CTX_NEED_TRANSPORT_STATE;
+  return V3_PROCESS_CTX_NEED_TEMPO | V3_PROCESS_CTX_NEED_TRANSPORT_STATE | V3_PROCESS_CTX_NEED_PROJECT_TIME |
+         V3_PROCESS_CTX_NEED_BAR_POSITION | V3_PROCESS_CTX_NEED_TIME_SIG;
 }
 
 }  // namespace

@@ -10,10 +10,7 @@ namespace sorto {
 namespace {
 
 constexpr std::int32_t EVENT_BUS = 0;
-constexpr std::uint8_t MIDI_STATUS_MASK = 0xF0;
 constexpr std::uint8_t MIDI_CHANNEL_MASK = 0x0F;
-constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
-constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
 constexpr std::uint8_t MIDI_CONTROL_CHANGE = 0xB0;
 constexpr float MIDI_VELOCITY_MAX = 127.0f;
 
@@ -98,11 +95,19 @@ class Vst3EventSink final : public EventSink {
   v3_param_changes** changes_;
 };
 
+constexpr double QUARTERS_PER_WHOLE = 4.0;
+
 HostTransport transport_of(const v3_process_context* context) {
   if (context == nullptr) return {};
   HostTransport plain;
   plain.playing = (context->state & V3_PROCESS_CTX_PLAYING) != 0;
   if ((context->state & V3_PROCESS_CTX_TEMPO_VALID) != 0) plain.tempo = context->bpm;
+  if ((context->state & V3_PROCESS_CTX_PROJECT_TIME_VALID) != 0)
+    plain.position = context->project_time_quarters;
+  if ((context->state & V3_PROCESS_CTX_BAR_POSITION_VALID) != 0)
+    plain.bar_start = context->bar_position_quarters;
+  if ((context->state & V3_PROCESS_CTX_TIME_SIG_VALID) != 0 && context->time_sig_denom > 0)
+    plain.bar_length = context->time_sig_numerator * QUARTERS_PER_WHOLE / context->time_sig_denom;
   return plain;
 }
 

@@ -35,13 +35,22 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   ASSERT_TRUE(story);
 
   testing::Vst3Blocks blocks(1024);
-  // Notes arriving on the event input all the while, which the plug-in takes and drops.
+  // Notes arriving on the event input all the while, which the plug-in records while the editor
+  // has a recording armed and otherwise drops.
   v3_event incoming{};
   incoming.type = V3_EVENT_NOTE_ON;
   incoming.note_on.pitch = 64;
   incoming.note_on.velocity = 0.5f;
   blocks.inputs.events.push_back(incoming);
+  v3_event released{};
+  released.type = V3_EVENT_NOTE_OFF;
+  released.sample_offset = 100;
+  released.note_off.pitch = 64;
+  blocks.inputs.events.push_back(released);
+  // The host's timeline moves on by this much each block, so recordings wait for its bar lines.
+  constexpr double BEATS_PER_BLOCK = 0.3;
   long playing_blocks = 0;
+  long recording_blocks = 0;
   std::size_t events_sent = 0;
   std::size_t parameter_changes = 0;
 
@@ -51,7 +60,9 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
     const bool playing = block % 500 < 450;
     const std::optional<double> tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
     (void)blocks.run(instance.processor, frames,
-                     block % 50 == 49 ? std::nullopt : std::optional(testing::Vst3Transport{playing, tempo}),
+                     block % 50 == 49
+                         ? std::nullopt
+                         : std::optional(testing::Vst3Transport{playing, tempo, block * BEATS_PER_BLOCK}),
                      block % 4 != 0);
     events_sent += blocks.events.events.size();
     parameter_changes += blocks.parameters.points.size();
@@ -60,6 +71,7 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
       instance.processor_calls()->set_processing(instance.processor, 1);
     }
     if (link.playback.playing()) ++playing_blocks;
+    if (link.capture.state() == CaptureState::Recording) ++recording_blocks;
     // An optimised run can get through its blocks before the editor's first announcement: it goes
     // on, giving the main thread time, until it has seen both playback and an announcement.
     const bool seen_enough = playing_blocks >= PLAYING_BLOCKS && parameter_changes > 0;
@@ -72,6 +84,7 @@ TEST(Vst3RealtimeSafety, ProcessAndSetProcessingNeverAllocateFreeOrLock) {
   EXPECT_EQ(counts.frees, 0);
   EXPECT_EQ(counts.locks, 0);
   EXPECT_GE(playing_blocks, PLAYING_BLOCKS);
+  EXPECT_GT(recording_blocks, 0);
   EXPECT_GT(events_sent, 0u);
   EXPECT_GT(parameter_changes, 0u);
 }

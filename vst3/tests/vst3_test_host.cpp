@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -341,6 +342,14 @@ v3_result Vst3Blocks::run(v3_audio_processor** processor, std::uint32_t frames,
     if (transport->tempo) {
       context_.state |= V3_PROCESS_CTX_TEMPO_VALID;
       context_.bpm = *transport->tempo;
+    }
+    if (transport->position) {
+      context_.state |= V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_BAR_POSITION_VALID |
+                        V3_PROCESS_CTX_TIME_SIG_VALID;
+      context_.project_time_quarters = *transport->position;
+      context_.bar_position_quarters = std::floor(*transport->position / 4) * 4;
+      context_.time_sig_numerator = 4;
+      context_.time_sig_denom = 4;
     }
   }
   data_ = v3_process_data{};

@@ -114,6 +114,7 @@ class MemoryStream {
 struct Vst3Transport {
   bool playing = false;
   std::optional<double> tempo;
+  std::optional<double> position{};  // quarter notes, on a timeline of 4/4 bars
 };
 
 // Stereo output buffers in both sample sizes, output events and parameter changes for process

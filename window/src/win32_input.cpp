@@ -11,7 +11,7 @@ using editor::InputEvent;
 using editor::Key;
 
 std::optional<Key> key_for_virtual_key(unsigned int virtual_key) {
-  static constexpr std::array<std::pair<unsigned int, Key>, 21> KEYS = {{
+  static constexpr std::array<std::pair<unsigned int, Key>, 22> KEYS = {{
       {VK_TAB, Key::Tab},
       {VK_LEFT, Key::Left},
       {VK_RIGHT, Key::Right},
@@ -29,6 +29,7 @@ std::optional<Key> key_for_virtual_key(unsigned int virtual_key) {
       {VK_ESCAPE, Key::Escape},
       {'A', Key::A},
       {'C', Key::C},
+      {'R', Key::R},
       {'V', Key::V},
       {'X', Key::X},
       {'Y', Key::Y},

@@ -11,7 +11,7 @@ using editor::InputEvent;
 using editor::Key;
 
 std::optional<Key> key_for_keysym(KeySym keysym) {
-  static constexpr std::array<std::pair<KeySym, Key>, 31> KEYS = {{
+  static constexpr std::array<std::pair<KeySym, Key>, 32> KEYS = {{
       {XK_Tab, Key::Tab},
       {XK_ISO_Left_Tab, Key::Tab},
       {XK_Left, Key::Left},
@@ -38,6 +38,7 @@ std::optional<Key> key_for_keysym(KeySym keysym) {
       {XK_Escape, Key::Escape},
       {XK_a, Key::A},
       {XK_c, Key::C},
+      {XK_r, Key::R},
       {XK_v, Key::V},
       {XK_x, Key::X},
       {XK_y, Key::Y},

@@ -19,10 +19,21 @@ TEST(Win32Input, KeysTheEditorUses) {
     std::optional<Key> key;
   };
   const Case cases[] = {
-      {VK_SPACE, Key::Space},     {VK_RETURN, Key::Enter},  {VK_TAB, Key::Tab},  {VK_BACK, Key::Backspace},
-      {VK_PRIOR, Key::PageUp},    {VK_NEXT, Key::PageDown}, {'Z', Key::Z},       {'Y', Key::Y},
-      {VK_DELETE, Key::Delete},   {VK_ESCAPE, Key::Escape}, {'B', std::nullopt}, {VK_CONTROL, std::nullopt},
-      {VK_NUMPAD4, std::nullopt}, {VK_F10, std::nullopt},
+      {VK_SPACE, Key::Space},
+      {VK_RETURN, Key::Enter},
+      {VK_TAB, Key::Tab},
+      {VK_BACK, Key::Backspace},
+      {VK_PRIOR, Key::PageUp},
+      {VK_NEXT, Key::PageDown},
+      {'Z', Key::Z},
+      {'Y', Key::Y},
+      {'R', Key::R},
+      {VK_DELETE, Key::Delete},
+      {VK_ESCAPE, Key::Escape},
+      {'B', std::nullopt},
+      {VK_CONTROL, std::nullopt},
+      {VK_NUMPAD4, std::nullopt},
+      {VK_F10, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(key_for_virtual_key(c.virtual_key), c.key) << c.virtual_key;
 }

@@ -51,6 +51,7 @@ TEST(X11Input, KeysTheEditorUses) {
       {XK_BackSpace, Key::Backspace},
       {XK_z, Key::Z},
       {XK_y, Key::Y},
+      {XK_r, Key::R},
       {XK_KP_Left, Key::Left},
       {XK_b, std::nullopt},
       {XK_Control_L, std::nullopt},

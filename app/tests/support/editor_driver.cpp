@@ -34,6 +34,12 @@ void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool
       if (link.store.commit(snapshot.revision, snapshot.session).ok() && committed) committed();
     }
     if (round % 5 == 0) link.playback.stop();
+    // A recording of the note input armed, taken in and finished now and then; some end on their own.
+    NoteCapture& capture = link.capture;
+    capture.receive();
+    if (round % 3 == 2) capture.finish();
+    if (capture.state() == CaptureState::Finished) capture.clear();
+    (void)capture.arm(round % 2 == 0 ? 1 : 0, TICKS_PER_QUARTER_NOTE / 4);
   }
 }
 

@@ -14,8 +14,8 @@ namespace sorto::realtime {
 // plug-in. Until `audio_done`, round after round: starts `story`, switches to a short line at the
 // next bar line and back, every fourth round commits an edit (audition output and host-tempo
 // following toggled; `committed` runs after each commit that succeeded) and every fifth round
-// stops. It waits on its own side only, so that each kind of hand-over happens whatever the speed
-// of the audio thread.
+// stops; a recording of the note input is armed, taken in and finished. It waits on its own side only, so
+// that each kind of hand-over happens whatever the speed of the audio thread.
 void drive_editor(SessionLink& link, const Phrase& story, const std::atomic<bool>& audio_done,
                   const std::function<void()>& committed = {});
 

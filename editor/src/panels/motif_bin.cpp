@@ -129,6 +129,7 @@ void draw_left_panel(Frame& frame) {
   if (button("Import MIDI\u2026")) frame.requests.import = ImportRequest{std::nullopt, false};
   ImGui::SameLine();
   if (button("Demo")) demo_button(frame);
+  draw_recording(frame);
   ImGui::Dummy(ImVec2(0, GROUP_GAP));
 
   // The list gives up room when the session block below it opens its "File paths".

@@ -10,6 +10,10 @@ namespace sorto::editor {
 // share one time scale.
 Tick shared_thumbnail_length(const Current& session);
 
+// The bin's recording row ("Record", its length and grid) and, while a recording is armed or
+// runs, what it has taken in so far.
+void draw_recording(Frame& frame);
+
 // The motif inspector of the right side panel and the motif roll of the central area.
 void draw_motif_inspector(Frame& frame, const Motif& shown);
 void draw_motif_roll(Frame& frame, const Motif& shown);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "sorto/app/job_slot.hpp"
+#include "sorto/app/note_capture.hpp"
 #include "sorto/app/playback_link.hpp"
 #include "sorto/app/session_store.hpp"
 #include "sorto/phrase.hpp"
@@ -11,8 +12,8 @@
 namespace sorto {
 
 // What the editor, the host's main thread, the background operations and the audio thread
-// share, split by who touches what. The audio thread is handed `playback` and nothing else;
-// `store` and `jobs` have the only locks, and no code holds both at once.
+// share, split by who touches what. The audio thread is handed `playback` and `capture` and
+// nothing else; `store` and `jobs` have the only locks, and no code holds both at once.
 struct SessionLink {
   SessionLink() = default;
   SessionLink(const SessionLink&) = delete;
@@ -27,6 +28,7 @@ struct SessionLink {
   PlaybackLink playback;
   SessionStore store{playback};
   JobSlot jobs;
+  NoteCapture capture;
 };
 
 namespace messages {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sorto/midi/reader.hpp"
 #include "sorto/result.hpp"
@@ -23,6 +24,11 @@ struct AppliedTrack {
 // The caller commits the result. Precondition: `track` is below the file's track count.
 Result<AppliedTrack> apply_track(const Current& session, const MidiFile& file, std::size_t track,
                                  bool as_harmony, Template layout);
+
+// Adds `phrase` as a motif named `name` to a copy of `session` as an imported track is added:
+// the storyboard is built from `layout` when it is empty, else its blocks are refreshed.
+Result<AppliedTrack> apply_motif(const Current& session, std::string_view name, const Phrase& phrase,
+                                 Template layout);
 
 namespace messages {
 inline constexpr std::string_view HARMONY_IMPORTED = "Harmony imported from {}. Blocks follow it now.";

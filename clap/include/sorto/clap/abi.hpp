@@ -159,7 +159,8 @@ inline constexpr std::uint32_t TRANSPORT_IS_LOOP_ACTIVE = 1u << 6;
 inline constexpr std::uint32_t TRANSPORT_IS_WITHIN_PRE_ROLL = 1u << 7;
 
 using BeatTime = std::int64_t;  // fixed point, 2^31 per beat
-using SecTime = std::int64_t;   // fixed point, 2^31 per second
+inline constexpr double BEATTIME_FACTOR = 2147483648.0;
+using SecTime = std::int64_t;  // fixed point, 2^31 per second
 
 struct EventTransport {
   EventHeader header;

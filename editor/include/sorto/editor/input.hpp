@@ -26,6 +26,7 @@ enum class Key : std::uint8_t {
   Escape,
   A,
   C,
+  R,
   V,
   X,
   Y,

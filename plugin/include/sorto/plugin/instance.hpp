@@ -14,6 +14,7 @@
 #include "sorto/player.hpp"
 #include "sorto/plugin/editor_window.hpp"
 #include "sorto/plugin/instance_host.hpp"
+#include "sorto/plugin/note_recorder.hpp"
 #include "sorto/plugin/parameters.hpp"
 #include "sorto/plugin/process_block.hpp"
 
@@ -101,6 +102,8 @@ class PluginInstance final : public EditorWindowHost {
   // Audio thread only.
   EventBatch batch_;
   bool host_was_playing_ = false;
+  NoteRecorder recorder_;
+  PreviewVoice monitor_;  // plays the note input while a capture is armed or runs
   // Chosen in activate on the main thread; only read by the audio thread.
   NoteDialect note_dialect_ = NoteDialect::NoteEvents;
 

@@ -7,6 +7,11 @@
 
 namespace sorto {
 
+// MIDI 1.0 status bytes of the note ports, without their channel.
+inline constexpr std::uint8_t MIDI_STATUS_MASK = 0xF0;
+inline constexpr std::uint8_t MIDI_NOTE_OFF = 0x80;
+inline constexpr std::uint8_t MIDI_NOTE_ON = 0x90;
+
 // How note-ons and note-offs leave the note port: as the format's own note events, or as MIDI 1.0
 // messages for a host that takes only those. Controller changes are MIDI messages either way.
 enum class NoteDialect : std::uint8_t { NoteEvents, Midi };
@@ -26,6 +31,11 @@ struct InputEvent {
 struct HostTransport {
   bool playing = false;
   std::optional<double> tempo;  // beats per minute, when the host says
+  // In quarter notes, when the host says: where the block starts on the host's timeline, where
+  // the bar it falls in began, and how long the host's bar is (its time signature).
+  std::optional<double> position;
+  std::optional<double> bar_start;
+  std::optional<double> bar_length;
 };
 
 // One output port: its channels are 32-bit (data32) or 64-bit (data64) sample pointers.
