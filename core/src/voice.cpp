@@ -41,7 +41,7 @@ double wrap_phase(double phase) {
 
 }  // namespace
 
-float PreviewVoice::render(double sample_rate, int role) {
+void PreviewVoice::step_envelope(double sample_rate) {
   // Linear ramps accumulated step by step: the exact sample at which an edge ends follows
   // from the floating-point sums, and other implementations must hear the same samples.
   const double target = active ? 1.0 : 0.0;
@@ -50,16 +50,76 @@ float PreviewVoice::render(double sample_rate, int role) {
   } else {
     envelope = std::max(envelope - 1.0 / (VOICE_RELEASE_SECONDS * sample_rate), target);
   }
+}
 
+void PreviewVoice::step_phase(double sample_rate) {
   constexpr double two_pi = 2.0 * std::numbers::pi;
+  phase = wrap_phase(phase + frequency * two_pi / sample_rate);
+}
+
+float PreviewVoice::render(double sample_rate, int role) {
+  step_envelope(sample_rate);
   const double sine = std::sin(phase);
   const double triangle = std::asin(sine) * 2.0 / std::numbers::pi;
   const double blend =
       role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
   const double wave = blend * envelope * VOICE_LEVEL;
-
-  phase = wrap_phase(phase + frequency * two_pi / sample_rate);
+  step_phase(sample_rate);
   return static_cast<float>(wave * gain);
+}
+
+void PreviewVoice::skip(double sample_rate) {
+  step_envelope(sample_rate);
+  step_phase(sample_rate);
+}
+
+void PreviewVoice::skip(double sample_rate, std::uint32_t count) {
+  // The sums of `count` single skips, with the steps worked out once. An envelope at its target
+  // stays there, and without a frequency the phase stays where it is.
+  for (std::uint32_t i = 0; i < count && envelope != (active ? 1.0 : 0.0); ++i) step_envelope(sample_rate);
+  if (frequency == 0.0) return;
+  constexpr double two_pi = 2.0 * std::numbers::pi;
+  const double increment = frequency * two_pi / sample_rate;
+  for (std::uint32_t i = 0; i < count; ++i) phase = wrap_phase(phase + increment);
+}
+
+namespace {
+
+// A silent voice's sample, to be added to `other`. It is a zero whose sign only the waveform
+// knows, and that sign shows in the sum only when `other` is -0 too: x + ±0 is x for any x
+// other than a zero, and +0 + ±0 is +0. Otherwise +0 stands in and the waveform is skipped.
+float beside_silent(PreviewVoice& silent, int silent_role, float other, double sample_rate) {
+  if (other != 0.0f || !std::signbit(other)) {
+    silent.skip(sample_rate);
+    return 0.0f;
+  }
+  return silent.render(sample_rate, silent_role);
+}
+
+}  // namespace
+
+float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate) {
+  PreviewVoice& first = voices[0];
+  PreviewVoice& second = voices[1];
+  const bool first_silent = first.silent();
+  const bool second_silent = second.silent();
+  if (!first_silent && !second_silent) return first.render(sample_rate, 0) + second.render(sample_rate, 1);
+  if (first_silent && second_silent) {
+    // At phase 0 every waveform starts at +0, which settles the sum at +0.
+    if (first.phase == 0.0 || second.phase == 0.0) {
+      first.skip(sample_rate);
+      second.skip(sample_rate);
+      return 0.0f;
+    }
+    const float value = first.render(sample_rate, 0);
+    return value + beside_silent(second, 1, value, sample_rate);
+  }
+  if (first_silent) {
+    const float value = second.render(sample_rate, 1);
+    return beside_silent(first, 0, value, sample_rate) + value;
+  }
+  const float value = first.render(sample_rate, 0);
+  return value + beside_silent(second, 1, value, sample_rate);
 }
 
 }  // namespace sorto

@@ -1,9 +1,11 @@
 // Runs on the audio thread: reads atomics, pops the clip mailbox, writes into the host's buffers
 // and hands events to the binding's sink. Nothing here allocates, locks or waits.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "sorto/app/audio_side.hpp"
 #include "sorto/plugin/instance.hpp"
@@ -99,26 +101,48 @@ struct BlockRun {
   const BlockSettings& settings;
   NoteDialect dialect;
   EventSink& out;
-  std::uint32_t frames;
 };
 
-// The block in the sample format of its first channel, chosen once by the caller; `first` is null
-// when the host gave no channel at all, and the notes still go out.
+// `count` frames from frame `from` on; `heard` as render_frames takes it.
+void render_stretch(float* heard, const BlockRun& run, std::uint32_t from, std::uint32_t count) {
+  render_frames(run.engine, run.settings, run.batch, heard, count,
+                [&](std::uint32_t offset, const EventBatch& batch) {
+                  push_batch(run.out, from + offset, batch, run.dialect);
+                });
+}
+
+// The voices render floats: 64-bit output goes through a chunk of them on the stack.
+constexpr std::uint32_t WIDENING_CHUNK = 256;
+
+// Frames [from, to) of the block in the sample format of its first channel, chosen once by the
+// caller; `first` is null when the host gave no channel at all, and the notes still go out.
 template <class Sample>
-void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run) {
+void render_frames_of_block(Sample* first, const BlockRun& run, std::uint32_t from, std::uint32_t to) {
   if (run.engine.idle(run.settings.midi_output)) {
-    // Stopped: silence, without stepping the engine sample by sample.
-    if (first != nullptr) std::fill_n(first, run.frames, Sample{0});
+    // Stopped: silence, without stepping the engine.
+    if (first != nullptr) std::fill(first + from, first + to, Sample{0});
+    return;
+  }
+  // The internal voices are muted while the notes go out as MIDI.
+  if (first == nullptr || run.settings.midi_output) {
+    render_stretch(nullptr, run, from, to - from);
+    if (first != nullptr) std::fill(first + from, first + to, Sample{0});
+  } else if constexpr (std::is_same_v<Sample, float>) {
+    render_stretch(first + from, run, from, to - from);
   } else {
-    for (std::uint32_t i = 0; i < run.frames; ++i) {
-      const float sample = run.engine.audio_step(run.settings.tempo, run.settings.midi_output, run.batch);
-      push_batch(run.out, i, run.batch, run.dialect);
-      // The internal voices are muted while the notes go out as MIDI.
-      const float heard = run.settings.midi_output ? 0.0f : sample;
-      if (first != nullptr) first[i] = static_cast<Sample>(heard);
+    std::array<float, WIDENING_CHUNK> chunk;
+    for (std::uint32_t at = from; at < to; at += WIDENING_CHUNK) {
+      const std::uint32_t count = std::min(WIDENING_CHUNK, to - at);
+      render_stretch(chunk.data(), run, at, count);
+      copy_samples(chunk.data(), first + at, count);
     }
   }
-  if (first != nullptr) copy_to_other_channels(first, outputs, run.frames);
+}
+
+template <class Sample>
+void render(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run, std::uint32_t frames) {
+  render_frames_of_block(first, run, 0, frames);
+  if (first != nullptr) copy_to_other_channels(first, outputs, frames);
 }
 
 }  // namespace
@@ -136,12 +160,12 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
   host_was_playing_ = host_playing;
 
   const BlockSettings settings = block_settings(playback, block.transport.tempo);
-  const BlockRun run{engine, batch_, settings, note_dialect_, out, block.frames};
+  const BlockRun run{engine, batch_, settings, note_dialect_, out};
   const Channel first = first_channel(block.outputs);
   if (first.samples64 != nullptr) {
-    render(first.samples64, block.outputs, run);
+    render(first.samples64, block.outputs, run, block.frames);
   } else {
-    render(first.samples32, block.outputs, run);  // also when there is no channel at all
+    render(first.samples32, block.outputs, run, block.frames);  // also when there is no channel at all
   }
 
   // After the block's notes, at its last frame so the queue stays in time order: hosts that turn
