@@ -74,7 +74,9 @@ Heard play(const Current& session, const std::vector<Step>& steps, bool in_frame
       heard.events.emplace_back(frame + offset, events.events[i]);
   };
   for (const Step& step : steps) {
-    if (step.before == Step::Before::Restart) EXPECT_TRUE(link.start_audition(*timeline).ok());
+    if (step.before == Step::Before::Restart) {
+      EXPECT_TRUE(link.start_audition(*timeline).ok());
+    }
     if (step.before == Step::Before::Stop) host_stop(link.playback, *engine);
     begin_block(link.playback, *engine);
     const BlockSettings settings{step.tempo, step.midi_output};
