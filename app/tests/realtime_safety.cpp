@@ -2,8 +2,10 @@
 // the interposed allocation and lock functions of realtime_counters.cpp.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,7 +24,7 @@ namespace {
 // block after block; the audio thread must not allocate, free or lock once.
 TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   constexpr int BLOCKS = 4000;
-  constexpr int BLOCK_SAMPLES = 512;
+  constexpr std::uint32_t BLOCK_SAMPLES = 512;
 
   SessionLink link;
   const auto engine = std::make_unique<PlaybackEngine>();
@@ -36,13 +38,15 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   double total = 0;
 
   EventBatch batch;
+  std::array<float, BLOCK_SAMPLES> samples{};
   bool was_pending = false;
   const realtime::Counts counts = realtime::run_with_editor(link, *story, [&](int block) {
     begin_block(link.playback, *engine);
     const std::optional<double> host_tempo = block % 2 == 0 ? std::optional<double>(250.0) : std::nullopt;
     const BlockSettings settings = block_settings(link.playback, host_tempo);
-    for (int i = 0; i < BLOCK_SAMPLES; ++i)
-      total += engine->audio_step(settings.tempo, settings.midi_output, batch);
+    render_frames(*engine, settings, batch, samples.data(), BLOCK_SAMPLES,
+                  [](std::uint32_t, const EventBatch&) {});
+    for (const float sample : samples) total += sample;
     end_block(link.playback, *engine);
     if (block % 700 == 699) host_stop(link.playback, *engine);
     if (engine->playing()) ++playing_blocks;

@@ -263,11 +263,16 @@ std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float
   const double sample_rate = player_.sample_rate;
   const double step = ticks_per_sample(tempo, sample_rate);
   const double change = player_.next_change();
+  const bool pending = pending_.has_value();
+  // A playing player's next sample dispatches nothing, ends no pass and installs no switch.
+  const auto quiet = [&] {
+    return player_.position < change && !(pending && absolute_position() >= switch_point_);
+  };
   if (heard == nullptr) {
     // The clock first, then every voice on its own: the same sums, in longer runs.
     std::uint32_t count = limit;
     if (playing) {
-      for (count = 0; count < limit && quiet_at(change); ++count) player_.position += step;
+      for (count = 0; count < limit && quiet(); ++count) player_.position += step;
       for (PreviewVoice& voice : player_.voices) voice.skip(sample_rate, count);
     }
     for (VoiceFade& fade : fades_) fade.skip(sample_rate, count);
@@ -277,7 +282,7 @@ std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float
   for (; done < limit; ++done) {
     float value = 0.0f;
     if (playing) {
-      if (!quiet_at(change)) break;
+      if (!quiet()) break;
       value = render_pair(player_.voices, sample_rate);
       player_.position += step;
     }
@@ -287,10 +292,6 @@ std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float
     heard[done] = value;
   }
   return done;
-}
-
-bool PlaybackEngine::quiet_at(double change) const {
-  return player_.position < change && !(pending_ && absolute_position() >= switch_point_);
 }
 
 bool PlaybackEngine::idle(bool midi_output) const {

@@ -147,9 +147,6 @@ class PlaybackEngine {
   // Hands voices that are heard to a fade before a stop or a new clip silences them.
   void fade_out_voices();
   double absolute_position() const;
-  // A playing player's next sample dispatches nothing, ends no pass and installs no switch;
-  // `change` is the player's next_change.
-  bool quiet_at(double change) const;
 
   PerformancePlayer player_;
   std::optional<PerformanceClip> pending_;

@@ -31,10 +31,6 @@ struct PreviewVoice {
   void skip(double sample_rate, std::uint32_t count);
   // No note held and no level left: render returns a zero, signed like the waveform.
   bool silent() const { return !active && envelope == 0.0; }
-
- private:
-  void step_envelope(double sample_rate);
-  void step_phase(double sample_rate);
 };
 
 // One sample of both voices of a pair, exactly voices[0].render(…, 0) + voices[1].render(…, 1),
