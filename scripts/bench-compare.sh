@@ -6,6 +6,7 @@
 # busy machine slows both alike, and prints the median CPU time of each benchmark that matches
 # the regular expression FILTER (all by default) before and after, and after/before.
 set -euo pipefail
+shopt -s inherit_errexit
 
 commit=${1:?commit to compare with, e.g. main}
 filter=${2:-.}
@@ -26,18 +27,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-git -C "$root" worktree add --detach "$scratch/before" "$commit" >/dev/null
+git -C "$root" worktree add --quiet --detach "$scratch/before" "$commit"
 
 # build SOURCE_DIR: the release preset's benchmarks of that tree.
 build() {
   (cd "$1" && cmake --preset release "${launcher[@]}" >/dev/null &&
-    cmake --build --preset release -j "$jobs" --target sorto_bench >/dev/null)
+    cmake --build --preset release -j "$jobs" --target sorto_bench >/dev/null) || return 1
   echo "$1/build/release/bench/sorto_bench"
 }
 echo "building $commit ..." >&2
-before=$(build "$scratch/before")
+before=$(build "$scratch/before") || { echo "$commit does not build" >&2; exit 1; }
 echo "building the working tree ..." >&2
-after=$(build "$root")
+after=$(build "$root") || { echo "the working tree does not build" >&2; exit 1; }
 
 # One repetition of each binary in turn, so that both see the same load.
 for ((run = 0; run < repetitions; ++run)); do
