@@ -24,6 +24,7 @@ namespace {
 // block after block; the audio thread must not allocate, free or lock once.
 TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   constexpr int BLOCKS = 4000;
+  constexpr int MAX_BLOCKS = 100 * BLOCKS;
   constexpr std::uint32_t BLOCK_SAMPLES = 512;
 
   SessionLink link;
@@ -35,6 +36,7 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   long playing_blocks = 0;
   long pending_blocks = 0;
   long installs_at_bar_line = 0;
+  int blocks_run = 0;
   double total = 0;
 
   EventBatch batch;
@@ -53,7 +55,10 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
     if (engine->switch_pending()) ++pending_blocks;
     if (was_pending && !engine->switch_pending() && engine->playing()) ++installs_at_bar_line;
     was_pending = engine->switch_pending();
-    return block + 1 < BLOCKS;
+    // On past BLOCKS until a bar-line switch was heard: the audio thread can get through its
+    // blocks before the editor's first publication. The cap ends a run that never switches.
+    blocks_run = block + 1;
+    return block + 1 < BLOCKS || (installs_at_bar_line == 0 && block + 1 < MAX_BLOCKS);
   });
   EXPECT_EQ(counts.allocations, 0);
   EXPECT_EQ(counts.frees, 0);
@@ -66,7 +71,7 @@ TEST(RealtimeSafety, AudioThreadNeverAllocatesFreesOrLocks) {
   std::printf(
       "audio thread: %ld allocations, %ld frees, %ld lock calls; %ld of %d blocks playing, %ld with a "
       "switch pending, %ld bar-line switches\n",
-      counts.allocations, counts.frees, counts.locks, playing_blocks, BLOCKS, pending_blocks,
+      counts.allocations, counts.frees, counts.locks, playing_blocks, blocks_run, pending_blocks,
       installs_at_bar_line);
 }
 

@@ -47,6 +47,8 @@ void step_envelope(PreviewVoice& voice, double sample_rate) {
   // Linear ramps accumulated step by step: the exact sample at which an edge ends follows
   // from the floating-point sums, and other implementations must hear the same samples.
   const double target = envelope_target(voice);
+  // At its target the envelope stays there: min(1 + step, 1) is 1 and max(0 - step, 0) is 0.
+  if (voice.envelope == target) return;
   if (voice.envelope < target) {
     voice.envelope = std::min(voice.envelope + 1.0 / (VOICE_ATTACK_SECONDS * sample_rate), target);
   } else {
@@ -73,7 +75,8 @@ float render_voice(PreviewVoice& voice, double sample_rate, int role) {
 
 void skip_voice(PreviewVoice& voice, double sample_rate) {
   step_envelope(voice, sample_rate);
-  voice.phase = wrap_phase(voice.phase + phase_increment(voice, sample_rate));
+  // Without a frequency the phase, always within one turn, stays where it is.
+  if (voice.frequency != 0.0) voice.phase = wrap_phase(voice.phase + phase_increment(voice, sample_rate));
 }
 
 // A silent voice's sample, to be added to `other`. It is a zero whose sign only the waveform
@@ -94,8 +97,7 @@ float PreviewVoice::render(double sample_rate, int role) { return render_voice(*
 void PreviewVoice::skip(double sample_rate) { skip_voice(*this, sample_rate); }
 
 void PreviewVoice::skip(double sample_rate, std::uint32_t count) {
-  // The sums of `count` single skips, the phase's step worked out once. An envelope at its
-  // target stays there, and without a frequency the phase stays where it is.
+  // The sums of `count` single skips, the phase's step worked out once.
   for (std::uint32_t i = 0; i < count && envelope != envelope_target(*this); ++i)
     step_envelope(*this, sample_rate);
   if (frequency == 0.0) return;
