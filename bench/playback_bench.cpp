@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "sorto/app/audio_side.hpp"
@@ -9,7 +11,7 @@ namespace sorto::bench {
 namespace {
 
 constexpr double SAMPLE_RATE = 48000.0;
-constexpr int BLOCK_SAMPLES = 512;
+constexpr std::uint32_t BLOCK_SAMPLES = 512;
 
 // The longest timeline of the most notes: 2048 notes back to back over 32 bars of 12/8.
 Phrase full_timeline(Tick step) {
@@ -42,7 +44,7 @@ Current dense_sound_roles(Audition audition) {
   return session;
 }
 
-// One audio block as the process step runs it: begin_block, a step per sample, end_block.
+// One audio block as the process step runs it: begin_block, the block's frames, end_block.
 void audio_block(benchmark::State& state, Audition audition) {
   SessionLink link;
   const auto engine = std::make_unique<PlaybackEngine>();
@@ -55,17 +57,16 @@ void audio_block(benchmark::State& state, Audition audition) {
     return;
   }
   EventBatch batch;
+  std::array<float, BLOCK_SAMPLES> samples{};
   std::size_t events = 0;
   for (auto _ : state) {
     begin_block(link.playback, *engine);
     const BlockSettings settings = block_settings(link.playback, std::nullopt);
-    float sum = 0;
-    for (int i = 0; i < BLOCK_SAMPLES; ++i) {
-      sum += engine->audio_step(settings.tempo, settings.midi_output, batch);
-      events += batch.count;
-    }
+    // Nobody hears the voices while the notes go out as MIDI.
+    render_frames(*engine, settings, batch, settings.midi_output ? nullptr : samples.data(), BLOCK_SAMPLES,
+                  [&](std::uint32_t, const EventBatch& sent) { events += sent.count; });
     end_block(link.playback, *engine);
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(samples.data());
   }
   if (!engine->playing()) state.SkipWithError("the clip stopped playing");
   // Seconds of audio per second of processing.

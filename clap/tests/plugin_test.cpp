@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -237,6 +238,55 @@ TEST_F(PluginTest, BlockSlicingDoesNotMoveEvents) {
   ASSERT_TRUE(instance_->activate(RATE));
   audition(Audition::Midi, sixteenths());
   EXPECT_EQ(absolute_events(odd), reference);
+}
+
+// The voices' samples do not depend on how the host slices the blocks or on the output format:
+// 512-frame blocks of 32-bit output against odd slices of 64-bit output, the longest past the
+// stretch the plug-in renders 64-bit output in.
+TEST_F(PluginTest, BlockSlicingAndFormatDoNotChangeTheSamples) {
+  const auto prepare = [this] {
+    ASSERT_TRUE(instance_->activate(RATE));
+    edit([](Current& session) { sweep_controller_74(session.performance.voices[0]); });
+    audition(Audition::Internal, sixteenths());
+  };
+  constexpr std::uint32_t TOTAL = 120 * 512;
+  prepare();
+  std::vector<float> reference;
+  while (reference.size() < TOTAL) {
+    ASSERT_EQ(run(512), clap::PROCESS_CONTINUE);
+    reference.insert(reference.end(), blocks_.left.begin(), blocks_.left.begin() + 512);
+  }
+
+  create();
+  prepare();
+  std::vector<double> wide(TOTAL);
+  double* channel = nullptr;
+  clap::AudioBuffer output{};
+  output.data64 = &channel;
+  output.channel_count = 1;
+  clap::Process process{};
+  process.audio_outputs = &output;
+  process.audio_outputs_count = 1;
+  process.in_events = blocks_.inputs.input();
+  process.out_events = blocks_.events.output();
+  for (std::uint32_t done = 0; done < TOTAL;) {
+    for (const std::uint32_t frames : {1u, 7u, 333u, 4095u, 64u, 1u}) {
+      process.frames_count = std::min(frames, TOTAL - done);
+      channel = wide.data() + done;
+      TestHost::audio_thread.store(std::this_thread::get_id());
+      ASSERT_EQ(clap_plugin()->process(clap_plugin(), &process), clap::PROCESS_CONTINUE);
+      TestHost::audio_thread.store(std::thread::id());
+      done += process.frames_count;
+    }
+  }
+  float loudest = 0;
+  for (std::uint32_t i = 0; i < TOTAL; ++i) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(wide[i]),
+              std::bit_cast<std::uint64_t>(static_cast<double>(reference[i])))
+        << i;
+    loudest = std::max(loudest, std::fabs(reference[i]));
+  }
+  EXPECT_GT(loudest, 0.01f);
 }
 
 struct StopCase {

@@ -1,5 +1,6 @@
 #include "play.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -100,15 +101,17 @@ Result<std::string> audition_wav(const Current& session, double sample_rate) {
 
   std::string bytes(HEADER_BYTES, '\0');
   EventBatch batch;
+  std::array<float, PLAY_BLOCK_SAMPLES> block{};
   const std::size_t block_limit = most_blocks(*timeline, auditioned.tempo, sample_rate);
   std::size_t blocks = 0;
   do {
     begin_block(link.playback, *engine);
     // Offline there is no host: the session's own tempo.
     const BlockSettings settings = block_settings(link.playback, std::nullopt);
-    for (int i = 0; i < PLAY_BLOCK_SAMPLES; ++i) {
-      const std::uint32_t bits =
-          std::bit_cast<std::uint32_t>(engine->audio_step(settings.tempo, settings.midi_output, batch));
+    render_frames(*engine, settings, batch, block.data(), static_cast<std::uint32_t>(block.size()),
+                  [](std::uint32_t, const EventBatch&) {});
+    for (const float sample : block) {
+      const auto bits = std::bit_cast<std::uint32_t>(sample);
       for (int channel = 0; channel < CHANNELS; ++channel) put_u32(bytes, bits);
     }
     end_block(link.playback, *engine);

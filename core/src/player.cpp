@@ -101,7 +101,7 @@ float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched) {
   }
   dispatch_through(position, dispatched);
 
-  const float value = voices[0].render(sample_rate, 0) + voices[1].render(sample_rate, 1);
+  const float value = render_pair(voices, sample_rate);
   position += ticks_per_sample(tempo, sample_rate);
   return value;
 }
@@ -127,6 +127,12 @@ void PerformancePlayer::dispatch_through(double limit, EventBatch& dispatched) {
     }
     dispatched.push(to_output(event));
   }
+}
+
+double PerformancePlayer::next_change() const {
+  const double length = clip.length;
+  if (next_event >= used_slots(clip)) return length;
+  return std::min(length, static_cast<double>(clip.events[next_event].time));
 }
 
 std::uint8_t PerformancePlayer::first_note_channel(std::uint8_t role, std::uint8_t fallback) const {
@@ -245,6 +251,47 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
   if (!player_.playing) tracker_.flush(batch);
   midi_was_on_ = midi_output;
   return value;
+}
+
+std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float* heard,
+                                           std::uint32_t limit) {
+  // A flush, a restatement or an install is audio_step's to do, and so is the flush a stopped
+  // player sends for whatever is still held.
+  const bool playing = player_.playing;
+  if (flush_needed_ || midi_output != midi_was_on_ || (!playing && (pending_ || !tracker_.quiet()))) return 0;
+
+  const double sample_rate = player_.sample_rate;
+  const double step = ticks_per_sample(tempo, sample_rate);
+  const double change = player_.next_change();
+  const bool pending = pending_.has_value();
+  // A playing player's next sample dispatches nothing, ends no pass and installs no switch.
+  const auto quiet = [&] {
+    return player_.position < change && !(pending && absolute_position() >= switch_point_);
+  };
+  if (heard == nullptr) {
+    // The clock first, then every voice on its own: the same sums, in longer runs.
+    std::uint32_t count = limit;
+    if (playing) {
+      for (count = 0; count < limit && quiet(); ++count) player_.position += step;
+      for (PreviewVoice& voice : player_.voices) voice.skip(sample_rate, count);
+    }
+    for (VoiceFade& fade : fades_) fade.skip(sample_rate, count);
+    return count;
+  }
+  std::uint32_t done = 0;
+  for (; done < limit; ++done) {
+    float value = 0.0f;
+    if (playing) {
+      if (!quiet()) break;
+      value = render_pair(player_.voices, sample_rate);
+      player_.position += step;
+    }
+    for (VoiceFade& fade : fades_) {
+      if (fade.running()) value += fade.render(sample_rate);
+    }
+    heard[done] = value;
+  }
+  return done;
 }
 
 bool PlaybackEngine::idle(bool midi_output) const {

@@ -28,6 +28,8 @@ void PreviewVoice::silence() {
   gain = 0;
 }
 
+// The helpers below have internal linkage so that a shared library's build, where the member
+// functions could be interposed, still inlines them into the per-sample loops.
 namespace {
 
 // The floating-point remainder by 2π. Below 4π it is one exact subtraction (Sterbenz: y <= x <= 2y
@@ -39,27 +41,94 @@ double wrap_phase(double phase) {
   return std::fmod(phase, two_pi);
 }
 
-}  // namespace
+double envelope_target(const PreviewVoice& voice) { return voice.active ? 1.0 : 0.0; }
 
-float PreviewVoice::render(double sample_rate, int role) {
+void step_envelope(PreviewVoice& voice, double sample_rate) {
   // Linear ramps accumulated step by step: the exact sample at which an edge ends follows
   // from the floating-point sums, and other implementations must hear the same samples.
-  const double target = active ? 1.0 : 0.0;
-  if (envelope < target) {
-    envelope = std::min(envelope + 1.0 / (VOICE_ATTACK_SECONDS * sample_rate), target);
+  const double target = envelope_target(voice);
+  // At its target the envelope stays there: min(1 + step, 1) is 1 and max(0 - step, 0) is 0.
+  if (voice.envelope == target) return;
+  if (voice.envelope < target) {
+    voice.envelope = std::min(voice.envelope + 1.0 / (VOICE_ATTACK_SECONDS * sample_rate), target);
   } else {
-    envelope = std::max(envelope - 1.0 / (VOICE_RELEASE_SECONDS * sample_rate), target);
+    voice.envelope = std::max(voice.envelope - 1.0 / (VOICE_RELEASE_SECONDS * sample_rate), target);
   }
+}
 
+double phase_increment(const PreviewVoice& voice, double sample_rate) {
   constexpr double two_pi = 2.0 * std::numbers::pi;
+  return voice.frequency * two_pi / sample_rate;
+}
+
+float render_voice(PreviewVoice& voice, double sample_rate, int role) {
+  step_envelope(voice, sample_rate);
+  const double phase = voice.phase;
   const double sine = std::sin(phase);
   const double triangle = std::asin(sine) * 2.0 / std::numbers::pi;
   const double blend =
       role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
-  const double wave = blend * envelope * VOICE_LEVEL;
+  const double wave = blend * voice.envelope * VOICE_LEVEL;
+  voice.phase = wrap_phase(phase + phase_increment(voice, sample_rate));
+  return static_cast<float>(wave * voice.gain);
+}
 
-  phase = wrap_phase(phase + frequency * two_pi / sample_rate);
-  return static_cast<float>(wave * gain);
+void skip_voice(PreviewVoice& voice, double sample_rate) {
+  step_envelope(voice, sample_rate);
+  // Without a frequency the phase, always within one turn, stays where it is.
+  if (voice.frequency != 0.0) voice.phase = wrap_phase(voice.phase + phase_increment(voice, sample_rate));
+}
+
+// A silent voice's sample, to be added to `other`. It is a zero whose sign only the waveform
+// knows, and that sign shows in the sum only when `other` is -0 too: x + ±0 is x for any x
+// but -0, and -0 + ±0 is that zero. Otherwise +0 stands in and the waveform is skipped.
+float beside_silent(PreviewVoice& silent, int silent_role, float other, double sample_rate) {
+  if (other != 0.0f || !std::signbit(other)) {
+    skip_voice(silent, sample_rate);
+    return 0.0f;
+  }
+  return render_voice(silent, sample_rate, silent_role);
+}
+
+}  // namespace
+
+float PreviewVoice::render(double sample_rate, int role) { return render_voice(*this, sample_rate, role); }
+
+void PreviewVoice::skip(double sample_rate) { skip_voice(*this, sample_rate); }
+
+void PreviewVoice::skip(double sample_rate, std::uint32_t count) {
+  // The sums of `count` single skips, the phase's step worked out once.
+  for (std::uint32_t i = 0; i < count && envelope != envelope_target(*this); ++i)
+    step_envelope(*this, sample_rate);
+  if (frequency == 0.0) return;
+  const double increment = phase_increment(*this, sample_rate);
+  for (std::uint32_t i = 0; i < count; ++i) phase = wrap_phase(phase + increment);
+}
+
+float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate) {
+  PreviewVoice& first = voices[0];
+  PreviewVoice& second = voices[1];
+  const bool first_silent = first.silent();
+  const bool second_silent = second.silent();
+  if (!first_silent && !second_silent) {
+    return render_voice(first, sample_rate, 0) + render_voice(second, sample_rate, 1);
+  }
+  if (first_silent && second_silent) {
+    // At phase 0 every waveform starts at +0, which settles the sum at +0.
+    if (first.phase == 0.0 || second.phase == 0.0) {
+      skip_voice(first, sample_rate);
+      skip_voice(second, sample_rate);
+      return 0.0f;
+    }
+    const float value = render_voice(first, sample_rate, 0);
+    return value + beside_silent(second, 1, value, sample_rate);
+  }
+  if (first_silent) {
+    const float value = render_voice(second, sample_rate, 1);
+    return beside_silent(first, 0, value, sample_rate) + value;
+  }
+  const float value = render_voice(first, sample_rate, 0);
+  return value + beside_silent(second, 1, value, sample_rate);
 }
 
 }  // namespace sorto

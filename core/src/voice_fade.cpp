@@ -20,8 +20,14 @@ float VoiceFade::render(double sample_rate) {
   if (remaining == 0) return 0.0f;
   --remaining;
   const double gain = static_cast<double>(remaining) / static_cast<double>(length);
-  const float value = voices[0].render(sample_rate, 0) + voices[1].render(sample_rate, 1);
+  const float value = render_pair(voices, sample_rate);
   return static_cast<float>(value * gain);
+}
+
+void VoiceFade::skip(double sample_rate, std::uint32_t count) {
+  const std::uint32_t skipped = std::min(count, remaining);
+  remaining -= skipped;
+  for (PreviewVoice& voice : voices) voice.skip(sample_rate, skipped);
 }
 
 }  // namespace sorto

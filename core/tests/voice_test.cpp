@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace sorto {
@@ -144,6 +147,59 @@ TEST(VoiceSilence, CutsAtOnceWithoutRelease) {
   EXPECT_EQ(voice.phase, 0.0);
   EXPECT_EQ(voice.gain, 0.0);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(voice.render(RATE, 0), 0.0f);
+}
+
+}  // namespace
+}  // namespace sorto
+
+namespace sorto {
+namespace {
+
+// render_pair and skip must give the samples and leave the voices exactly as plain renders do,
+// signs of zero included: pairs in which a voice is silent at some phase, beside a silent, a
+// never-played or a sounding voice, run through note-offs into silence.
+TEST(VoicePair, MatchesBothRendersBitForBit) {
+  const auto released = [](std::uint8_t pitch, int samples) {
+    PreviewVoice voice;
+    voice.note_on(pitch, 90);
+    for (int i = 0; i < samples; ++i) voice.render(RATE, 0);
+    voice.note_off(pitch);
+    return voice;
+  };
+  const auto sounding = [](std::uint8_t pitch) {
+    PreviewVoice voice;
+    voice.note_on(pitch, 100);
+    return voice;
+  };
+  const std::array<PreviewVoice, 2> starts[] = {
+      {released(60, 300), PreviewVoice{}},  {PreviewVoice{}, released(67, 777)},
+      {released(60, 300), released(48, 5)}, {released(72, 1234), sounding(40)},
+      {sounding(64), released(50, 20)},     {sounding(64), sounding(57)},
+  };
+  for (const auto& start : starts) {
+    std::array<PreviewVoice, 2> plain = start;
+    std::array<PreviewVoice, 2> paired = start;
+    std::array<PreviewVoice, 2> skipped = start;
+    for (PreviewVoice& voice : skipped) voice.skip(RATE, 1500);
+    skipped[1].note_off(skipped[1].pitch);
+    for (PreviewVoice& voice : skipped) voice.skip(RATE, 2500);
+    for (int i = 0; i < 4000; ++i) {
+      if (i == 1500) {
+        plain[1].note_off(plain[1].pitch);
+        paired[1].note_off(paired[1].pitch);
+      }
+      const float expected = plain[0].render(RATE, 0) + plain[1].render(RATE, 1);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(render_pair(paired, RATE)),
+                std::bit_cast<std::uint32_t>(expected))
+          << "sample " << i;
+    }
+    for (std::size_t role = 0; role < 2; ++role) {
+      for (const PreviewVoice& voice : {paired[role], skipped[role]}) {
+        EXPECT_EQ(voice.phase, plain[role].phase);
+        EXPECT_EQ(voice.envelope, plain[role].envelope);
+      }
+    }
+  }
 }
 
 }  // namespace

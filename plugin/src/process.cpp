@@ -1,9 +1,11 @@
 // Runs on the audio thread: reads atomics, pops the clip mailbox, writes into the host's buffers
 // and hands events to the binding's sink. Nothing here allocates, locks or waits.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "sorto/app/audio_side.hpp"
 #include "sorto/plugin/instance.hpp"
@@ -98,23 +100,40 @@ struct BlockRun {
   const BlockSettings& settings;
   NoteDialect dialect;
   EventSink& out;
-  std::uint32_t frames;
 };
+
+// `count` frames from frame `from` on; `heard` as render_frames takes it.
+void render_stretch(float* heard, const BlockRun& run, std::uint32_t from, std::uint32_t count) {
+  render_frames(run.engine, run.settings, run.batch, heard, count,
+                [&](std::uint32_t offset, const EventBatch& batch) {
+                  push_batch(run.out, from + offset, batch, run.dialect);
+                });
+}
+
+// The voices render floats: 64-bit output goes through a chunk of them on the stack.
+constexpr std::uint32_t WIDENING_CHUNK = 256;
 
 // Frames [from, to) of the block in the sample format of its first channel, chosen once by the
 // caller; `first` is null when the host gave no channel at all, and the notes still go out.
 template <class Sample>
-void render(Sample* first, const BlockRun& run, std::uint32_t from, std::uint32_t to) {
+void render_frames_of_block(Sample* first, const BlockRun& run, std::uint32_t from, std::uint32_t to) {
   if (run.engine.idle(run.settings.midi_output)) {
-    // Stopped: silence, without stepping the engine sample by sample.
+    // Stopped: silence, without stepping the engine.
     if (first != nullptr) std::fill(first + from, first + to, Sample{0});
+    return;
+  }
+  // The internal voices are muted while the notes go out as MIDI.
+  if (first == nullptr || run.settings.midi_output) {
+    render_stretch(nullptr, run, from, to - from);
+    if (first != nullptr) std::fill(first + from, first + to, Sample{0});
+  } else if constexpr (std::is_same_v<Sample, float>) {
+    render_stretch(first + from, run, from, to - from);
   } else {
-    for (std::uint32_t i = from; i < to; ++i) {
-      const float sample = run.engine.audio_step(run.settings.tempo, run.settings.midi_output, run.batch);
-      push_batch(run.out, i, run.batch, run.dialect);
-      // The internal voices are muted while the notes go out as MIDI.
-      const float heard = run.settings.midi_output ? 0.0f : sample;
-      if (first != nullptr) first[i] = static_cast<Sample>(heard);
+    std::array<float, WIDENING_CHUNK> chunk;
+    for (std::uint32_t at = from; at < to; at += WIDENING_CHUNK) {
+      const std::uint32_t count = std::min(WIDENING_CHUNK, to - at);
+      render_stretch(chunk.data(), run, at, count);
+      copy_samples(chunk.data(), first + at, count);
     }
   }
 }
@@ -153,20 +172,20 @@ struct NoteInputRun {
 // its piece, then the first channel copied into every other.
 template <class Sample>
 void render_block(Sample* first, std::span<const AudioOutput> outputs, const BlockRun& run,
-                  std::span<const InputEvent> events, const NoteInputRun& input) {
+                  std::uint32_t frames, std::span<const InputEvent> events, const NoteInputRun& input) {
   std::size_t next = 0;
   std::uint32_t from = 0;
-  while (from < run.frames) {
+  while (from < frames) {
     for (; next < events.size() && events[next].time <= from; ++next) input.take(events[next], from);
-    const std::uint32_t to = next < events.size() ? std::min(events[next].time, run.frames) : run.frames;
-    render(first, run, from, to);
+    const std::uint32_t to = next < events.size() ? std::min(events[next].time, frames) : frames;
+    render_frames_of_block(first, run, from, to);
     input.mix(first, from, to);
     from = to;
   }
   // Events stamped past the block's end still count, at its last frame.
-  const std::uint32_t last = run.frames > 0 ? run.frames - 1 : 0;
+  const std::uint32_t last = frames > 0 ? frames - 1 : 0;
   for (; next < events.size(); ++next) input.take(events[next], last);
-  if (first != nullptr) copy_to_other_channels(first, outputs, run.frames);
+  if (first != nullptr) copy_to_other_channels(first, outputs, frames);
 }
 
 }  // namespace
@@ -184,7 +203,7 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
   host_was_playing_ = host_playing;
 
   const BlockSettings settings = block_settings(playback, block.transport.tempo);
-  const BlockRun run{engine, batch_, settings, note_dialect_, out, block.frames};
+  const BlockRun run{engine, batch_, settings, note_dialect_, out};
   const double sample_rate = engine.player().sample_rate;
   NoteCapture& capture = link_->capture;
   recorder_.begin_block(capture, {settings.tempo, sample_rate, playback.bar_length(), playback.follows_host(),
@@ -192,9 +211,10 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
   const NoteInputRun input{capture, recorder_, monitor_, sample_rate, !settings.midi_output};
   const Channel first = first_channel(block.outputs);
   if (first.samples64 != nullptr) {
-    render_block(first.samples64, block.outputs, run, block.events, input);
+    render_block(first.samples64, block.outputs, run, block.frames, block.events, input);
   } else {
-    render_block(first.samples32, block.outputs, run, block.events, input);  // also when there is no channel
+    // Also when the host gave no channel at all.
+    render_block(first.samples32, block.outputs, run, block.frames, block.events, input);
   }
   recorder_.end_block(capture, block.frames);
 

@@ -85,6 +85,9 @@ struct PerformancePlayer {
   // Advances one sample: dispatches the due events into `dispatched` (cleared first) and
   // returns the sum of the two voices.
   float render_sample(double tempo, EventBatch& dispatched);
+  // The clock position from which render_sample dispatches an event or ends the pass; the
+  // samples before it only render the voices and advance the clock.
+  double next_change() const;
   // Restates the controllers and sounding notes of both roles, for MIDI output switched on mid-phrase.
   EventBatch resume_batch() const;
   // Back to the stopped state with the clip kept.
@@ -122,6 +125,11 @@ class PlaybackEngine {
   bool accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip);
   // One sample: fills `batch` (cleared first) and returns the sample value.
   float audio_step(double tempo, bool midi_output, EventBatch& batch);
+  // Runs audio_step's samples up to the next one that would send, install, flush or dispatch
+  // anything, at most `limit`, and returns how many it ran. Their values go to `heard`; when it
+  // is null nobody hears them and the waveforms are skipped, the voices still moving on as
+  // they would have.
+  std::uint32_t render_quiet(double tempo, bool midi_output, float* heard, std::uint32_t limit);
   // True when audio_step would return silence, send nothing and change nothing: nothing plays,
   // waits or fades, nothing is held and `midi_output` is what the last step had.
   bool idle(bool midi_output) const;

@@ -1,6 +1,7 @@
 // Audio thread: the internal audition voices render there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace sorto {
@@ -24,7 +25,17 @@ struct PreviewVoice {
   void silence();
   // One sample of the voice; `role` 0 or 1 picks the waveform.
   float render(double sample_rate, int role);
+  // What render does to the voice, without the waveform: for a sample nobody hears.
+  void skip(double sample_rate);
+  // `count` such samples at once.
+  void skip(double sample_rate, std::uint32_t count);
+  // No note held and no level left: render returns a zero, signed like the waveform.
+  bool silent() const { return !active && envelope == 0.0; }
 };
+
+// One sample of both voices of a pair, exactly voices[0].render(…, 0) + voices[1].render(…, 1),
+// without the waveform of a silent voice wherever its zero cannot change the sum.
+float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate);
 
 inline constexpr double VOICE_ATTACK_SECONDS = 0.005;
 inline constexpr double VOICE_RELEASE_SECONDS = 0.012;

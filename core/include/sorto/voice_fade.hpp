@@ -26,6 +26,8 @@ struct VoiceFade {
   void start(const std::array<PreviewVoice, 2>& sounding, std::uint32_t samples);
   // One sample of both voices under the falling gain; the last sample of the fade is 0.
   float render(double sample_rate);
+  // What `count` renders do to the fade, without the waveforms.
+  void skip(double sample_rate, std::uint32_t count);
 };
 
 }  // namespace sorto
