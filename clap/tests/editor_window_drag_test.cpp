@@ -3,9 +3,7 @@
 // file the drag names, and however the drag ends, nobody keeps the pointer and the editor still
 // takes clicks.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <utility>
 
 #include "editor_window_driver.hpp"
+#include "ready_program.hpp"
 #include "sorto/testing/support.hpp"
 #include "xdnd_target_window.hpp"
 
@@ -48,36 +47,16 @@ bool selection_thread_runs() {
   return false;
 }
 
-// The drop target program, running until the drag ends for it.
-class DropTarget {
+// The drop target program, running until the drag ends for it. Its exit status: 0 the dropped
+// file had the expected bytes, 3 the drag left.
+class DropTarget : public testing::ReadyProgram {
  public:
   // `mode`: "" accepts, "--refuse" refuses, "--proxy" accepts through an XdndProxy window.
   // `program` is the command that starts a drop target: ours unless another is given.
   explicit DropTarget(const std::string& expected, const std::string& mode = "",
-                      const std::string& program = std::string("\"") + SORTO_DROP_TARGET_PATH + "\"") {
-    const std::string command = program + " \"" + expected + "\" " + std::to_string(TARGET_LEFT) + " " +
-                                std::to_string(TARGET_TOP) + " " + mode;
-    pipe_ = popen(command.c_str(), "r");
-    char line[64] = {};
-    ready_ =
-        pipe_ != nullptr && std::fgets(line, sizeof line, pipe_) != nullptr && std::string(line) == "ready\n";
-  }
-  ~DropTarget() {
-    if (pipe_ != nullptr) pclose(pipe_);
-  }
-  DropTarget(const DropTarget&) = delete;
-  DropTarget& operator=(const DropTarget&) = delete;
-
-  bool ready() const { return ready_; }
-  // Waits for the program to end: 0 the dropped file had the expected bytes, 3 the drag left.
-  int exit_status() {
-    const int status = pclose(std::exchange(pipe_, nullptr));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  FILE* pipe_ = nullptr;
-  bool ready_ = false;
+                      const std::string& program = std::string("\"") + SORTO_DROP_TARGET_PATH + "\"")
+      : ReadyProgram(program + " \"" + expected + "\" " + std::to_string(TARGET_LEFT) + " " +
+                     std::to_string(TARGET_TOP) + " " + mode) {}
 };
 
 class DragOutOfTheWindow : public sorto::testing::TempDirTest {

@@ -7,24 +7,17 @@
 import sys
 import urllib.parse
 
-import gi
-
-gi.require_version("Gtk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+import gtk_test_window  # first: it chooses the GTK version
+from gi.repository import Gdk, GLib, Gtk
 
 SIZE = 300
-GIVE_UP_MS = 30000
 
 
 def main():
     expected, left, top = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     outcome = {"status": 2}
 
-    window = Gtk.Window(type=Gtk.WindowType.POPUP)
-    window.move(left, top)
-    window.set_default_size(SIZE, SIZE)
-    area = Gtk.EventBox()
-    window.add(area)
+    window, area = gtk_test_window.popup(left, top, SIZE)
     area.drag_dest_set(Gtk.DestDefaults.ALL, [], Gdk.DragAction.COPY)
     area.drag_dest_add_uri_targets()
 
@@ -38,15 +31,8 @@ def main():
             outcome["status"] = 1
         GLib.timeout_add(200, Gtk.main_quit)
 
-    def announce():
-        print("ready", flush=True)
-        return False
-
     area.connect("drag-data-received", received)
-    window.show_all()
-    GLib.timeout_add(300, announce)
-    GLib.timeout_add(GIVE_UP_MS, Gtk.main_quit)
-    Gtk.main()
+    gtk_test_window.run(window)
     return outcome["status"]
 
 

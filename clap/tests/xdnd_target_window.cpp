@@ -103,7 +103,7 @@ XdndTargetWindow::~XdndTargetWindow() {
 int XdndTargetWindow::fd() const { return ConnectionNumber(display_); }
 
 void send_xdnd_message(Display* display, unsigned long to, unsigned long from, unsigned long type, long l1,
-                       long l2, long l3, long l4) {
+                       long l2, long l3, long l4, unsigned long proxy) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = to;
@@ -114,7 +114,7 @@ void send_xdnd_message(Display* display, unsigned long to, unsigned long from, u
   event.xclient.data.l[2] = l2;
   event.xclient.data.l[3] = l3;
   event.xclient.data.l[4] = l4;
-  XSendEvent(display, to, False, NoEventMask, &event);
+  XSendEvent(display, proxy != 0 ? proxy : to, False, NoEventMask, &event);
   XFlush(display);
 }
 

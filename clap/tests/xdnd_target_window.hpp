@@ -16,9 +16,9 @@ namespace sorto::testing {
 // dragging, it also converts the selection at every position and accepts only what it could read.
 // Every conversion waits for the data on the calling thread, as toolkits do, up to SELECTION_WAIT.
 // One XDND client message from `from` to `to`: `from` in its first field, the other four as given;
-// flushed.
+// delivered to `to`'s proxy when one is given; flushed.
 void send_xdnd_message(Display* display, unsigned long to, unsigned long from, unsigned long type, long l1,
-                       long l2, long l3, long l4);
+                       long l2, long l3, long l4, unsigned long proxy = 0);
 
 class XdndTargetWindow {
  public:

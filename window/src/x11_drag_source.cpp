@@ -88,25 +88,8 @@ std::unique_ptr<X11SelectionOwner> X11DragSource::own_selection(const std::strin
   return X11SelectionOwner::start(std::move(request));
 }
 
-std::optional<Window> X11DragSource::window_property(Window window, Atom property) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long remaining = 0;
-  unsigned char* data = nullptr;
-  std::optional<Window> value;
-  if (XGetWindowProperty(display_, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
-                         &remaining, &data) == Success &&
-      data != nullptr && format == 32 && count == 1) {
-    // Format 32 comes as longs, whatever their size.
-    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-  }
-  if (data != nullptr) XFree(data);
-  return value;
-}
-
 std::optional<int> X11DragSource::aware_version(Window window) {
-  const std::optional<Window> version = window_property(window, atoms_.aware);
+  const std::optional<Window> version = window_property(display_, window, atoms_.aware);
   if (!version) return std::nullopt;
   return static_cast<int>(*version);
 }
@@ -115,11 +98,12 @@ std::optional<int> X11DragSource::aware_version(Window window) {
 std::optional<X11DragSource::Target> X11DragSource::target_at(int x_root, int y_root) {
   Window current = root_;
   for (int depth = 0; depth < MAX_DEPTH; ++depth) {
-    if (current != window_) {
-      // A proxy counts when it names itself as its proxy, as the protocol asks.
-      const std::optional<Window> proxy = window_property(current, atoms_.proxy);
-      const bool proxied = proxy && *proxy != 0 && window_property(*proxy, atoms_.proxy) == proxy;
-      const Window receiver = proxied ? *proxy : current;
+    // A proxy counts when it names itself as its proxy, as the protocol asks.
+    const std::optional<Window> proxy = window_property(display_, current, atoms_.proxy);
+    const bool proxied = proxy && *proxy != 0 && window_property(display_, *proxy, atoms_.proxy) == proxy;
+    const Window receiver = proxied ? *proxy : current;
+    // Not onto ourselves, nor the host's top-level we are the proxy of.
+    if (receiver != window_) {
       if (const std::optional<int> version = aware_version(receiver)) {
         if (*version < OLDEST_VERSION) return std::nullopt;
         return Target{current, receiver, std::min(*version, OUR_VERSION)};

@@ -58,7 +58,6 @@ class X11DragSource {
   std::unique_ptr<X11SelectionOwner> own_selection(const std::string& path, Time time);
   std::optional<Target> target_at(int x_root, int y_root);
   std::optional<int> aware_version(Window window);
-  std::optional<Window> window_property(Window window, Atom property);
   void move_to(int x_root, int y_root, Time time);
   void send_position();
   void send(Atom type, long l1, long l2, long l3, long l4);

@@ -16,6 +16,30 @@ constexpr long OLDEST_VERSION = 3;       // the first with XdndActionCopy
 constexpr long LIST_LIMIT = 1 << 20;     // longs of a uri list we read: far more than any drop
 constexpr unsigned long MORE_TYPES = 1;  // the enter's bit for "the types are in XdndTypeList"
 
+bool has_property(Display* display, Window window, Atom property) {
+  int count = 0;
+  Atom* properties = XListProperties(display, window, &count);
+  const bool found =
+      properties != nullptr && std::find(properties, properties + count, property) != properties + count;
+  if (properties != nullptr) XFree(properties);
+  return found;
+}
+
+// The child of the root that holds `window`; None when the window is itself one.
+Window top_level_of(Display* display, Window window) {
+  Window top = None;
+  for (Window current = window;;) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) return None;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == None) return top;
+    top = current = parent;
+  }
+}
+
 }  // namespace
 
 X11DropTarget::X11DropTarget(Display* display, Window window, ShellCore& core)
@@ -27,6 +51,39 @@ X11DropTarget::X11DropTarget(Display* display, Window window, ShellCore& core)
   const long version = OUR_VERSION;
   XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&version), 1);
+  proxy_for_top_level();
+}
+
+X11DropTarget::~X11DropTarget() { stop_proxying(); }
+
+// A host whose top-level says XdndAware takes drops there itself: its toolkit gets the drags.
+void X11DropTarget::proxy_for_top_level() {
+  const Window top = top_level_of(display_, window_);
+  if (top == None || has_property(display_, top, atoms_.aware) || has_property(display_, top, atoms_.proxy))
+    return;
+  const long version = OUR_VERSION;
+  XChangeProperty(display_, top, atoms_.aware, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&version), 1);
+  XChangeProperty(display_, top, atoms_.proxy, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&window_), 1);
+  // A proxy names itself, so sources know the top-level's XdndProxy is no leftover.
+  XChangeProperty(display_, window_, atoms_.proxy, XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&window_), 1);
+  proxied_ = top;
+}
+
+// Takes back what we set on the top-level, unless someone has set it up for another since.
+void X11DropTarget::stop_proxying() {
+  if (proxied_ == None || window_property(display_, proxied_, atoms_.proxy) != window_) return;
+  XDeleteProperty(display_, proxied_, atoms_.proxy);
+  XDeleteProperty(display_, proxied_, atoms_.aware);
+  XFlush(display_);
+}
+
+// Sources send to the proxy naming the window they found under the pointer (as the protocol has
+// it) or naming the proxy (as GTK does).
+bool X11DropTarget::addressed_to_us(Window window) const {
+  return window == window_ || (proxied_ != None && window == proxied_);
 }
 
 bool X11DropTarget::handle(const XEvent& event) {
@@ -35,7 +92,7 @@ bool X11DropTarget::handle(const XEvent& event) {
     list_arrived(event.xselection);
     return true;
   }
-  if (event.type != ClientMessage || event.xclient.window != window_ || event.xclient.format != 32)
+  if (event.type != ClientMessage || !addressed_to_us(event.xclient.window) || event.xclient.format != 32)
     return false;
   const XClientMessageEvent& message = event.xclient;
   const Atom type = message.message_type;
@@ -59,6 +116,7 @@ void X11DropTarget::enter(const XClientMessageEvent& message) {
   if (version < OLDEST_VERSION) return;
   Drag drag;
   drag.source = static_cast<Window>(message.data.l[0]);
+  drag.target = message.window;
   drag.version = static_cast<int>(std::min(version, OUR_VERSION));
   drag.offers_uri_list = offers(drag.source, message);
   drag_ = drag;
@@ -157,7 +215,7 @@ void X11DropTarget::drop(const XClientMessageEvent& message) {
 }
 
 void X11DropTarget::send(Atom type, long l1, long l2, long l3, long l4) {
-  send_xdnd_message(display_, drag_->source, drag_->source, type, window_, l1, l2, l3, l4);
+  send_xdnd_message(display_, drag_->source, drag_->source, type, drag_->target, l1, l2, l3, l4);
   XFlush(display_);
 }
 

@@ -256,8 +256,9 @@ class X11GlxShell final : public WindowShell, private GlSurface {
       }
       if (step.taken) return;
     }
-    if (event.xany.window != window_) return;
+    // A drag into the top-level we are the drop proxy of comes addressed to that window.
     if (drop_ != nullptr && drop_->handle(event)) return;
+    if (event.xany.window != window_) return;
     remember_time(event);
     switch (event.type) {
       case Expose:

@@ -38,4 +38,21 @@ void send_xdnd_message(Display* display, Window receiver, Window window, Atom ty
   XSendEvent(display, receiver, False, NoEventMask, &event);
 }
 
+std::optional<Window> window_property(Display* display, Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::optional<Window> value;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                         &remaining, &data) == Success &&
+      data != nullptr && format == 32 && count == 1) {
+    // Format 32 comes as longs, whatever their size.
+    value = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
 }  // namespace sorto::window

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <optional>
+
 namespace sorto::window {
 
 // The atoms of the XDND protocol and of the file lists both our drag source and our drop target
@@ -17,5 +19,8 @@ struct XdndAtoms {
 // to `window`, delivered to `receiver` (the window or its proxy).
 void send_xdnd_message(Display* display, Window receiver, Window window, Atom type, Window from, long l1,
                        long l2, long l3, long l4);
+
+// The first 32-bit value of a window property (a window, a version); none when it has none.
+std::optional<Window> window_property(Display* display, Window window, Atom property);
 
 }  // namespace sorto::window
