@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -115,6 +116,15 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
 }
 
 std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
+  // Every option its own name, in a table that lives for this pool only.
+  std::vector<std::size_t> names(pool.size());
+  for (std::size_t index = 0; index < names.size(); ++index) names[index] = index;
+  KnownDistances known(pool.size());
+  return select_options(std::move(pool), role, names, known);
+}
+
+std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
+                                      std::span<const std::size_t> names, KnownDistances& known) {
   std::vector<Candidate> picks;
   picks.reserve(std::min(MAX_PICKS, pool.size()));
   // Picked options stay in place, flagged, so the pool keeps its order without moving phrases.
@@ -122,17 +132,27 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
   // Distances from each option to the picks, measured the first time the option's score counts.
   std::vector<std::array<std::uint32_t, MAX_PICKS>> distances(pool.size());
   std::vector<std::size_t> measured(pool.size(), 0);
-  // Whether each option's onsets strictly rise, found once rather than in every distance.
-  std::vector<bool> rises(pool.size());
-  for (std::size_t index = 0; index < pool.size(); ++index)
-    rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+  // Whether each option's onsets strictly rise, found once, and only for options whose distances
+  // are not known already.
+  std::vector<std::optional<bool>> rises(pool.size());
+  const auto onsets_rise = [&](std::size_t index) {
+    if (!rises[index]) rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+    return *rises[index];
+  };
   std::vector<std::size_t> picked_from;  // pool index of each pick
   picked_from.reserve(MAX_PICKS);
   const auto nearest_pick = [&](std::size_t index) {
     for (; measured[index] < picks.size(); ++measured[index]) {
       const std::size_t pick = measured[index];
-      distances[index][pick] =
-          distance(pool[index].phrase, rises[index], picks[pick].phrase, rises[picked_from[pick]]);
+      const std::size_t name = names[index];
+      const std::size_t pick_name = names[picked_from[pick]];
+      std::uint32_t measure = known.find(name, pick_name);
+      if (measure == KnownDistances::UNKNOWN) {
+        measure =
+            distance(pool[index].phrase, onsets_rise(index), picks[pick].phrase, *rises[picked_from[pick]]);
+        known.keep(name, pick_name, measure);
+      }
+      distances[index][pick] = measure;
     }
     const auto first = distances[index].begin();
     return picks.empty() ? 0u : *std::min_element(first, first + static_cast<std::ptrdiff_t>(picks.size()));
@@ -163,6 +183,7 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
       }
     }
     picked[best] = true;
+    (void)onsets_rise(best);  // while the pool still holds its notes
     picked_from.push_back(best);
     picks.push_back(std::move(pool[best]));
   }

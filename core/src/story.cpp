@@ -28,7 +28,8 @@ void join_into(Current& session, std::size_t index, Role role) {
 
 // Generates the block's options for a known start tick and last-sounding flag, so that
 // refresh_blocks can walk the storyboard once instead of summing starts per block.
-void regenerate(Current& session, std::size_t index, std::uint64_t start, bool last_sounding) {
+void regenerate(Current& session, std::size_t index, std::uint64_t start, bool last_sounding,
+                BuiltPhrases& built) {
   Block& block = session.blocks[index];
   const Motif* motif = find_motif(session, block.motif);
   std::vector<Candidate> options;
@@ -37,7 +38,7 @@ void regenerate(Current& session, std::size_t index, std::uint64_t start, bool l
     const Phrase no_motif{};
     const Phrase& phrase = motif != nullptr ? motif->phrase : no_motif;
     auto generated = generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding,
-                                      block.take, session.settings, session.harmony);
+                                      block.take, session.settings, session.harmony, built);
     if (generated.ok()) options = std::move(generated).value();
   }
   block.options = std::move(options);
@@ -268,16 +269,19 @@ bool kept_choice_fits(const Current& session, const Block& block) {
 void refresh_block(Current& session, std::size_t index) {
   if (index >= session.blocks.size()) return;
   const std::ptrdiff_t last = last_sounding_index(session);
-  regenerate(session, index, block_start(session, index), last == static_cast<std::ptrdiff_t>(index));
+  BuiltPhrases built;
+  regenerate(session, index, block_start(session, index), last == static_cast<std::ptrdiff_t>(index), built);
 }
 
 void refresh_blocks(Current& session) {
   const Tick bar = bar_ticks(session.settings.meter);
   const std::ptrdiff_t last = last_sounding_index(session);
+  // Blocks that repeat a motif in the same role and place in the harmony share their builds.
+  BuiltPhrases built;
   std::uint64_t start = 0;
   for (std::size_t i = 0; i < session.blocks.size(); ++i) {
     if (!kept_choice_fits(session, session.blocks[i])) {
-      regenerate(session, i, start, last == static_cast<std::ptrdiff_t>(i));
+      regenerate(session, i, start, last == static_cast<std::ptrdiff_t>(i), built);
     }
     start += block_ticks(session.blocks[i], bar);
   }
