@@ -115,16 +115,12 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   return distance(a, onsets_strictly_rise(a.notes), b, onsets_strictly_rise(b.notes));
 }
 
-std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
-  // Every option its own name, in a table that lives for this pool only.
-  std::vector<std::size_t> names(pool.size());
-  for (std::size_t index = 0; index < names.size(); ++index) names[index] = index;
-  KnownDistances known(pool.size());
-  return select_options(std::move(pool), role, names, known);
-}
+namespace {
 
-std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
-                                      std::span<const std::size_t> names, KnownDistances& known) {
+// Picks as select_options does; with `known`, distances between named phrases are looked up there
+// first and kept there once measured.
+std::vector<Candidate> pick_options(std::vector<Candidate> pool, Role role,
+                                    std::span<const std::size_t> names, KnownDistances* known) {
   std::vector<Candidate> picks;
   picks.reserve(std::min(MAX_PICKS, pool.size()));
   // Picked options stay in place, flagged, so the pool keeps its order without moving phrases.
@@ -144,13 +140,12 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
   const auto nearest_pick = [&](std::size_t index) {
     for (; measured[index] < picks.size(); ++measured[index]) {
       const std::size_t pick = measured[index];
-      const std::size_t name = names[index];
-      const std::size_t pick_name = names[picked_from[pick]];
-      std::uint32_t measure = known.find(name, pick_name);
+      std::uint32_t measure =
+          known != nullptr ? known->find(names[index], names[picked_from[pick]]) : KnownDistances::UNKNOWN;
       if (measure == KnownDistances::UNKNOWN) {
         measure =
             distance(pool[index].phrase, onsets_rise(index), picks[pick].phrase, *rises[picked_from[pick]]);
-        known.keep(name, pick_name, measure);
+        if (known != nullptr) known->keep(names[index], names[picked_from[pick]], measure);
       }
       distances[index][pick] = measure;
     }
@@ -188,6 +183,17 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
     picks.push_back(std::move(pool[best]));
   }
   return picks;
+}
+
+}  // namespace
+
+std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
+  return pick_options(std::move(pool), role, {}, nullptr);
+}
+
+std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
+                                      std::span<const std::size_t> names, KnownDistances& known) {
+  return pick_options(std::move(pool), role, names, &known);
 }
 
 }  // namespace sorto

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -475,7 +476,9 @@ struct Pool {
 
 // Adds a finished phrase to the pool; a phrase the pool already sounds keeps only the
 // option that suits the role better, in the older option's place.
-void offer(Pool& pool, Role role, Strategy strategy, const Phrase& phrase, std::uint64_t digest,
+// A phrase passed as an rvalue is moved into the pool, any other copied.
+template <typename PhraseRef>
+void offer(Pool& pool, Role role, Strategy strategy, PhraseRef&& phrase, std::uint64_t digest,
            std::size_t name, const Harmony& harmony) {
   std::size_t older = 0;
   while (older < pool.options.size() &&
@@ -483,7 +486,8 @@ void offer(Pool& pool, Role role, Strategy strategy, const Phrase& phrase, std::
     ++older;
   }
   if (older == pool.options.size()) {
-    pool.options.push_back(Candidate{strategy, explanation_for(strategy, harmony), phrase});
+    pool.options.push_back(
+        Candidate{strategy, explanation_for(strategy, harmony), std::forward<PhraseRef>(phrase)});
     pool.digests.push_back(digest);
     pool.names.push_back(name);
   } else if (Candidate& option = pool.options[older]; replaces(role, option.strategy, strategy)) {
@@ -556,7 +560,8 @@ struct BuiltPhrases::Block {
   // By slot in STRATEGY_ORDER and the part of the variant in use.
   std::array<BuiltTry, STRATEGY_ORDER.size() * 3> tries;
   // Between the sounds named QUOTE_NAME (the tiled motif) and try_name() of the tries.
-  KnownDistances distances{1 + STRATEGY_ORDER.size() * 3};
+  // Made when a second block takes this kind: a kind seen once would only pay for the table.
+  std::unique_ptr<KnownDistances> distances;
 
   static constexpr std::size_t QUOTE_NAME = 0;
   static std::size_t try_name(std::size_t try_index) { return 1 + try_index; }
@@ -565,21 +570,21 @@ struct BuiltPhrases::Block {
 BuiltPhrases::BuiltPhrases() = default;
 BuiltPhrases::~BuiltPhrases() = default;
 
-// The reference stays valid until the next call.
 BuiltPhrases::Block& BuiltPhrases::block(const Phrase& motif, Role role, Tick length, Tick block_start,
                                          bool last_sounding, const Settings& settings,
                                          const Harmony& harmony) {
   const StartSeen start(block_start, length, settings, harmony);
   if (start.comparable) {
-    for (Block& known : blocks_) {
-      if (known.start == start && known.role == role && known.length == length &&
-          known.last_sounding == last_sounding && known.settings == settings && known.harmony == harmony &&
-          known.motif == motif) {
-        return known;
+    for (const std::unique_ptr<Block>& known : blocks_) {
+      if (known->start == start && known->role == role && known->length == length &&
+          known->last_sounding == last_sounding && known->settings == settings && known->harmony == harmony &&
+          known->motif == motif) {
+        if (!known->distances) known->distances = std::make_unique<KnownDistances>();
+        return *known;
       }
     }
   }
-  Block& added = blocks_.emplace_back();
+  Block& added = *blocks_.emplace_back(std::make_unique<Block>());
   added.motif = motif;
   added.role = role;
   added.length = length;
@@ -591,6 +596,23 @@ BuiltPhrases::Block& BuiltPhrases::block(const Phrase& motif, Role role, Tick le
 }
 
 namespace {
+
+// The motif as written, tiled; its explanation says nothing of the harmony.
+Candidate quote_option(Phrase tiled) {
+  return Candidate{Strategy::Quote,
+                   std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]),
+                   std::move(tiled)};
+}
+
+std::vector<Candidate> silence_option(Tick length) {
+  const std::size_t silence = static_cast<std::size_t>(Strategy::Silence);
+  return {Candidate{Strategy::Silence, std::string(STRATEGY_EXPLANATIONS[silence]), Phrase{{}, length}}};
+}
+
+Status validate_material(const Phrase& motif, const Harmony& harmony) {
+  if (Status valid = validate_phrase(motif, MAX_MOTIF_NOTES, false); !valid) return valid;
+  return validate_harmony(harmony);
+}
 
 // The motif tiled over the block, before and after the stage every try shares; once per kind.
 void tile_once(const BlockContext& block, BuiltPhrases::Block& kind) {
@@ -620,11 +642,54 @@ Phrase tile_motif(const Phrase& motif, Tick block_length) {
   return tiled;
 }
 
+// Builds every try itself and moves the phrases into the pool: for a block that shares with no
+// other, keeping them would cost more than it saves.
 Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
                                                 Tick block_start, bool last_sounding, std::uint64_t take,
                                                 const Settings& settings, const Harmony& harmony) {
-  BuiltPhrases built;
-  return generate_options(motif, role, bars, block_start, last_sounding, take, settings, harmony, built);
+  if (Status valid = validate_settings(settings); !valid) return fail(valid.error());
+  const Tick length = static_cast<Tick>(bars) * bar_ticks(settings.meter);
+  if (role == Role::Rest) return silence_option(length);
+  if (Status valid = validate_material(motif, harmony); !valid) return fail(valid.error());
+
+  Phrase tiled;
+  tiled.length = length;
+  const std::uint64_t copies = (std::uint64_t{length} + motif.length - 1) / motif.length;
+  tiled.notes.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(MAX_BLOCK_NOTES + 1, copies * motif.notes.size())));
+  tile_into(motif, length, MAX_BLOCK_NOTES, tiled.notes);
+  if (tiled.notes.size() > MAX_BLOCK_NOTES) return fail(messages::MOTIF_TOO_DENSE);
+
+  const BlockContext block(motif, role, length, block_start, last_sounding, settings, harmony);
+  TiledNotes tiled_notes{tiled.notes, tiled.notes};
+  snap_and_accent(block, tiled_notes.snapped);
+  Workspace work(tiled.notes.size());
+  Phrase variant_phrase;
+  variant_phrase.length = length;
+  variant_phrase.notes.reserve(2 * tiled.notes.size());
+
+  Pool pool;
+  pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
+  pool.digests.reserve(pool.options.capacity());
+  pool.digests.push_back(sound_digest(tiled));
+  pool.options.push_back(quote_option(std::move(tiled)));
+  const std::uint64_t base = block_seed(settings, take, block_start);
+  for (std::size_t slot = 0; slot < STRATEGY_ORDER.size(); ++slot) {
+    std::array<bool, 3> built{};
+    for (std::size_t attempt = 0; attempt < 3; ++attempt) {
+      const Attempt current{STRATEGY_ORDER[slot], draw_variant(base, slot, attempt)};
+      bool& done = built[variant_in_use(current, settings.preserve_rhythm)];
+      if (done) continue;
+      done = true;
+      build_variant(block, current, tiled_notes, variant_phrase.notes, work);
+      if (variant_phrase.notes.empty() || variant_phrase.notes.size() > MAX_BLOCK_NOTES) continue;
+      if (Status valid = validate_phrase(variant_phrase, MAX_BLOCK_NOTES, false); !valid)
+        return fail(valid.error());
+      const std::uint64_t digest = sound_digest(variant_phrase);
+      offer(pool, role, current.strategy, std::move(variant_phrase), digest, 0, harmony);
+    }
+  }
+  return select_options(std::move(pool.options), role);
 }
 
 Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
@@ -633,13 +698,8 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
                                                 BuiltPhrases& built) {
   if (Status valid = validate_settings(settings); !valid) return fail(valid.error());
   const Tick length = static_cast<Tick>(bars) * bar_ticks(settings.meter);
-  if (role == Role::Rest) {
-    const std::size_t silence = static_cast<std::size_t>(Strategy::Silence);
-    return std::vector<Candidate>{
-        Candidate{Strategy::Silence, std::string(STRATEGY_EXPLANATIONS[silence]), Phrase{{}, length}}};
-  }
-  if (Status valid = validate_phrase(motif, MAX_MOTIF_NOTES, false); !valid) return fail(valid.error());
-  if (Status valid = validate_harmony(harmony); !valid) return fail(valid.error());
+  if (role == Role::Rest) return silence_option(length);
+  if (Status valid = validate_material(motif, harmony); !valid) return fail(valid.error());
 
   BuiltPhrases::Block& kind = built.block(motif, role, length, block_start, last_sounding, settings, harmony);
   // The context and workspace are made only when this block builds something itself.
@@ -656,9 +716,7 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
   pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
   pool.digests.reserve(pool.options.capacity());
   pool.names.reserve(pool.options.capacity());
-  pool.options.push_back(
-      Candidate{Strategy::Quote,
-                std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]), kind.tiled});
+  pool.options.push_back(quote_option(kind.tiled));
   pool.digests.push_back(kind.tiled_digest);
   pool.names.push_back(BuiltPhrases::Block::QUOTE_NAME);
   const std::uint64_t base = block_seed(settings, take, block_start);
@@ -681,7 +739,8 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
             BuiltPhrases::Block::try_name(try_index), harmony);
     }
   }
-  return select_options(std::move(pool.options), role, pool.names, kind.distances);
+  if (!kind.distances) return select_options(std::move(pool.options), role);
+  return select_options(std::move(pool.options), role, pool.names, *kind.distances);
 }
 
 }  // namespace sorto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -15,21 +16,24 @@ namespace sorto {
 std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role);
 
 // Distances between phrases that several pools share, measured once. The caller names each phrase
-// by a number below `count`; one number must always stand for the same onsets, durations and
+// by a number below MAX_NAMES; one number must always stand for the same onsets, durations and
 // pitches, which are all a distance reads.
 class KnownDistances {
  public:
-  explicit KnownDistances(std::size_t count) : count_(count), distances_(count * count, UNKNOWN) {}
-
-  std::uint32_t find(std::size_t a, std::size_t b) const { return distances_[a * count_ + b]; }
-  void keep(std::size_t a, std::size_t b, std::uint32_t distance) { distances_[a * count_ + b] = distance; }
-
+  // As many as a pool holds options: the tiled motif and three tries of each strategy.
+  static constexpr std::size_t MAX_NAMES = 1 + STRATEGY_ORDER.size() * 3;
   // Larger than any distance.
   static constexpr std::uint32_t UNKNOWN = std::numeric_limits<std::uint32_t>::max();
 
+  KnownDistances() { distances_.fill(UNKNOWN); }
+
+  std::uint32_t find(std::size_t a, std::size_t b) const { return distances_[a * MAX_NAMES + b]; }
+  void keep(std::size_t a, std::size_t b, std::uint32_t distance) {
+    distances_[a * MAX_NAMES + b] = distance;
+  }
+
  private:
-  std::size_t count_;
-  std::vector<std::uint32_t> distances_;
+  std::array<std::uint32_t, MAX_NAMES * MAX_NAMES> distances_;
 };
 
 // The same picks, with pool option i named `names[i]` in `known`.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,7 @@ class BuiltPhrases {
                const Settings& settings, const Harmony& harmony);
 
  private:
-  std::vector<Block> blocks_;
+  std::vector<std::unique_ptr<Block>> blocks_;  // each large, and never moved
 };
 
 Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
