@@ -1,25 +1,25 @@
 #include "state_stream.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace sorto {
 
 std::optional<std::string> read_stream(const clap::IStream& stream, std::size_t max_bytes) {
-  constexpr std::size_t CHUNK = 64 * 1024;
+  // Through a buffer on the stack: growing the string to read into would fill the new room with
+  // zeros first, which costs more than copying a state of some kilobytes.
+  constexpr std::size_t CHUNK = 16 * 1024;
   if (stream.read == nullptr) return std::nullopt;
+  std::array<char, CHUNK> chunk;
   std::string bytes;
-  std::size_t used = 0;
   for (;;) {
-    if (used == bytes.size()) bytes.resize(std::min(max_bytes + 1, std::max(CHUNK, used * 2)));
-    const std::uint64_t room = bytes.size() - used;
-    const std::int64_t got = stream.read(&stream, bytes.data() + used, room);
-    if (got < 0 || static_cast<std::uint64_t>(got) > room) return std::nullopt;
+    const std::int64_t got = stream.read(&stream, chunk.data(), chunk.size());
+    if (got < 0 || static_cast<std::uint64_t>(got) > chunk.size()) return std::nullopt;
     if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-    if (used > max_bytes) return std::nullopt;
+    const auto count = static_cast<std::size_t>(got);
+    if (count > max_bytes - bytes.size()) return std::nullopt;
+    bytes.append(chunk.data(), count);
   }
-  bytes.resize(used);
   return bytes;
 }
 

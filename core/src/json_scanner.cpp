@@ -65,6 +65,14 @@ constexpr std::array<InString, 256> IN_STRING = [] {
 
 InString kind_of(char c) { return IN_STRING[static_cast<unsigned char>(c)]; }
 
+// The first byte from `at` on that is not a plain character. On a local pointer: were it the
+// scanner's member, every step would be written back before the next byte is read, since that
+// byte, a char, might be the member's own storage.
+const char* skip_plain(const char* at, const char* end) {
+  while (at < end && kind_of(*at) == InString::Plain) ++at;
+  return at;
+}
+
 char unescaped(char c) {
   switch (c) {
     case '"':
@@ -124,11 +132,9 @@ class Scanner {
 bool Scanner::string(std::string_view& text) {
   if (!next_is('"')) return false;
   const char* begin = ++at_;
-  while (at_ < end_) {
+  while ((at_ = skip_plain(at_, end_)) < end_) {
     const InString kind = kind_of(*at_);
-    if (kind == InString::Plain) {
-      ++at_;
-    } else if (kind == InString::Quote) {
+    if (kind == InString::Quote) {
       text = std::string_view(begin, static_cast<std::size_t>(at_ - begin));
       ++at_;
       return true;
@@ -146,7 +152,7 @@ bool Scanner::string(std::string_view& text) {
 // once.
 bool Scanner::escaped_string(const char* begin, std::string_view& text) {
   const char* close = at_;
-  while (close < end_ && kind_of(*close) != InString::Quote) {
+  while ((close = skip_plain(close, end_)) < end_ && kind_of(*close) != InString::Quote) {
     if (kind_of(*close) != InString::Backslash) {
       ++close;
     } else if (end_ - close < 2) {
@@ -158,27 +164,28 @@ bool Scanner::escaped_string(const char* begin, std::string_view& text) {
   if (close >= end_) return false;
   scratch_.resize(static_cast<std::size_t>(close - begin));
   char* out = std::copy(begin, at_, scratch_.data());
-  while (at_ < close) {
-    if (*at_ == '\\') {
-      const char replacement = unescaped(at_[1]);
+  // Byte by byte on a local pointer (see skip_plain): in a document held in a string, escapes
+  // come every few bytes, too often for copying the runs between them to pay.
+  const char* at = at_;
+  while (at < close) {
+    const InString kind = kind_of(*at);
+    if (kind == InString::Plain) {
+      *out++ = *at++;
+    } else if (kind == InString::Backslash) {
+      const char replacement = unescaped(at[1]);
       if (replacement == '\0') return false;
       *out++ = replacement;
-      at_ += 2;
-      continue;
+      at += 2;
+    } else {
+      at_ = at;
+      if (!plain_character()) return false;
+      out = std::copy(at, at_, out);
+      at = at_;
     }
-    const char* run = at_;
-    while (at_ < close && kind_of(*at_) != InString::Backslash) {
-      if (kind_of(*at_) == InString::Plain) {
-        ++at_;
-      } else if (!plain_character()) {
-        return false;
-      }
-    }
-    out = std::copy(run, at_, out);
   }
   scratch_.resize(static_cast<std::size_t>(out - scratch_.data()));
   text = scratch_;
-  ++at_;
+  at_ = close + 1;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "sorto/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -62,9 +63,18 @@ std::size_t quoted_size(std::string_view text) {
 
 }  // namespace
 
-// Written in place into room made beforehand: documents hold many short keys and the envelope
-// one long string (a whole session), and both are cheaper than appending piece by piece.
+// Written in place into room made beforehand: a text that needs escapes (the envelope's one long
+// string, a whole session, above all) is cheaper so than appended piece by piece.
 void append_json_string(std::string& out, std::string_view text) {
+  // Keys and most names need no escape: those are appended whole, without making room for the
+  // worst case first, which costs more than the copy for a text this short.
+  const auto plain = [](char c) { return ESCAPED_SIZE[static_cast<unsigned char>(c)] == 1; };
+  if (text.size() <= SHORT_TEXT && std::all_of(text.begin(), text.end(), plain)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
   static constexpr char HEX[] = "0123456789abcdef";
   const std::size_t room = text.size() <= SHORT_TEXT ? MAX_ESCAPED_SIZE * text.size() + 2 : quoted_size(text);
   const std::size_t at = out.size();

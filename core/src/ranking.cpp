@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -114,7 +115,12 @@ std::uint32_t phrase_distance(const Phrase& a, const Phrase& b) {
   return distance(a, onsets_strictly_rise(a.notes), b, onsets_strictly_rise(b.notes));
 }
 
-std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
+namespace {
+
+// Picks as select_options does; with `known`, distances between named phrases are looked up there
+// first and kept there once measured.
+std::vector<Candidate> pick_options(std::vector<Candidate> pool, Role role,
+                                    std::span<const std::size_t> names, KnownDistances* known) {
   std::vector<Candidate> picks;
   picks.reserve(std::min(MAX_PICKS, pool.size()));
   // Picked options stay in place, flagged, so the pool keeps its order without moving phrases.
@@ -122,17 +128,26 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
   // Distances from each option to the picks, measured the first time the option's score counts.
   std::vector<std::array<std::uint32_t, MAX_PICKS>> distances(pool.size());
   std::vector<std::size_t> measured(pool.size(), 0);
-  // Whether each option's onsets strictly rise, found once rather than in every distance.
-  std::vector<bool> rises(pool.size());
-  for (std::size_t index = 0; index < pool.size(); ++index)
-    rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+  // Whether each option's onsets strictly rise, found once, and only for options whose distances
+  // are not known already.
+  std::vector<std::optional<bool>> rises(pool.size());
+  const auto onsets_rise = [&](std::size_t index) {
+    if (!rises[index]) rises[index] = onsets_strictly_rise(pool[index].phrase.notes);
+    return *rises[index];
+  };
   std::vector<std::size_t> picked_from;  // pool index of each pick
   picked_from.reserve(MAX_PICKS);
   const auto nearest_pick = [&](std::size_t index) {
     for (; measured[index] < picks.size(); ++measured[index]) {
       const std::size_t pick = measured[index];
-      distances[index][pick] =
-          distance(pool[index].phrase, rises[index], picks[pick].phrase, rises[picked_from[pick]]);
+      std::uint32_t measure =
+          known != nullptr ? known->find(names[index], names[picked_from[pick]]) : KnownDistances::UNKNOWN;
+      if (measure == KnownDistances::UNKNOWN) {
+        measure =
+            distance(pool[index].phrase, onsets_rise(index), picks[pick].phrase, *rises[picked_from[pick]]);
+        if (known != nullptr) known->keep(names[index], names[picked_from[pick]], measure);
+      }
+      distances[index][pick] = measure;
     }
     const auto first = distances[index].begin();
     return picks.empty() ? 0u : *std::min_element(first, first + static_cast<std::ptrdiff_t>(picks.size()));
@@ -163,10 +178,22 @@ std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
       }
     }
     picked[best] = true;
+    (void)onsets_rise(best);  // while the pool still holds its notes
     picked_from.push_back(best);
     picks.push_back(std::move(pool[best]));
   }
   return picks;
+}
+
+}  // namespace
+
+std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role) {
+  return pick_options(std::move(pool), role, {}, nullptr);
+}
+
+std::vector<Candidate> select_options(std::vector<Candidate> pool, Role role,
+                                      std::span<const std::size_t> names, KnownDistances& known) {
+  return pick_options(std::move(pool), role, names, &known);
 }
 
 }  // namespace sorto

@@ -28,7 +28,9 @@ void join_into(Current& session, std::size_t index, Role role) {
 
 // Generates the block's options for a known start tick and last-sounding flag, so that
 // refresh_blocks can walk the storyboard once instead of summing starts per block.
-void regenerate(Current& session, std::size_t index, std::uint64_t start, bool last_sounding) {
+// With `built`, the block takes phrases that blocks before it built, and keeps its own.
+void regenerate(Current& session, std::size_t index, std::uint64_t start, bool last_sounding,
+                BuiltPhrases* built) {
   Block& block = session.blocks[index];
   const Motif* motif = find_motif(session, block.motif);
   std::vector<Candidate> options;
@@ -36,8 +38,12 @@ void regenerate(Current& session, std::size_t index, std::uint64_t start, bool l
   if (block.role == Role::Rest || has_material) {
     const Phrase no_motif{};
     const Phrase& phrase = motif != nullptr ? motif->phrase : no_motif;
-    auto generated = generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding,
-                                      block.take, session.settings, session.harmony);
+    auto generated =
+        built != nullptr
+            ? generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding,
+                               block.take, session.settings, session.harmony, *built)
+            : generate_options(phrase, block.role, block.bars, clamp_to_tick(start), last_sounding,
+                               block.take, session.settings, session.harmony);
     if (generated.ok()) options = std::move(generated).value();
   }
   block.options = std::move(options);
@@ -268,17 +274,35 @@ bool kept_choice_fits(const Current& session, const Block& block) {
 void refresh_block(Current& session, std::size_t index) {
   if (index >= session.blocks.size()) return;
   const std::ptrdiff_t last = last_sounding_index(session);
-  regenerate(session, index, block_start(session, index), last == static_cast<std::ptrdiff_t>(index));
+  regenerate(session, index, block_start(session, index), last == static_cast<std::ptrdiff_t>(index),
+             nullptr);
 }
 
 void refresh_blocks(Current& session) {
   const Tick bar = bar_ticks(session.settings.meter);
   const std::ptrdiff_t last = last_sounding_index(session);
-  std::uint64_t start = 0;
-  for (std::size_t i = 0; i < session.blocks.size(); ++i) {
-    if (!kept_choice_fits(session, session.blocks[i])) {
-      regenerate(session, i, start, last == static_cast<std::ptrdiff_t>(i));
+  const std::size_t count = session.blocks.size();
+  std::vector<bool> regenerates(count);
+  for (std::size_t i = 0; i < count; ++i) regenerates[i] = !kept_choice_fits(session, session.blocks[i]);
+  // Blocks that repeat a motif in the same role, length and ending may build the same phrases (when
+  // they also meet the same beats and chords) and share them; keeping builds costs more than it
+  // saves for a block that repeats no other.
+  const auto repeated = [&](std::size_t i) {
+    const Block& block = session.blocks[i];
+    for (std::size_t j = 0; j < count; ++j) {
+      const Block& other = session.blocks[j];
+      if (j != i && regenerates[j] && other.motif == block.motif && other.role == block.role &&
+          other.bars == block.bars &&
+          (last == static_cast<std::ptrdiff_t>(j)) == (last == static_cast<std::ptrdiff_t>(i)))
+        return true;
     }
+    return false;
+  };
+  BuiltPhrases built;
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (regenerates[i])
+      regenerate(session, i, start, last == static_cast<std::ptrdiff_t>(i), repeated(i) ? &built : nullptr);
     start += block_ticks(session.blocks[i], bar);
   }
 }

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "sorto/ranking.hpp"
@@ -468,31 +471,166 @@ std::uint64_t sound_digest(const Phrase& phrase) {
 struct Pool {
   std::vector<Candidate> options;
   std::vector<std::uint64_t> digests;
-
-  void append(Candidate option) {
-    digests.push_back(sound_digest(option.phrase));
-    options.push_back(std::move(option));
-  }
+  std::vector<std::size_t> names;  // of each option's sound, for the distances its kind keeps
 };
 
 // Adds a finished phrase to the pool; a phrase the pool already sounds keeps only the
 // option that suits the role better, in the older option's place.
-// A phrase that joins the pool is moved there.
-void offer(Pool& pool, Role role, Strategy strategy, Phrase& phrase, const Harmony& harmony) {
-  const std::uint64_t digest = sound_digest(phrase);
+// A phrase passed as an rvalue is moved into the pool, any other copied.
+template <typename PhraseRef>
+void offer(Pool& pool, Role role, Strategy strategy, PhraseRef&& phrase, std::uint64_t digest,
+           std::size_t name, const Harmony& harmony) {
   std::size_t older = 0;
   while (older < pool.options.size() &&
          (pool.digests[older] != digest || !sounds_same(pool.options[older].phrase, phrase))) {
     ++older;
   }
   if (older == pool.options.size()) {
-    pool.options.push_back(Candidate{strategy, explanation_for(strategy, harmony), std::move(phrase)});
+    pool.options.push_back(
+        Candidate{strategy, explanation_for(strategy, harmony), std::forward<PhraseRef>(phrase)});
     pool.digests.push_back(digest);
+    pool.names.push_back(name);
   } else if (Candidate& option = pool.options[older]; replaces(role, option.strategy, strategy)) {
     option.strategy = strategy;
     option.explanation = explanation_for(strategy, harmony);
     option.phrase.notes.assign(phrase.notes.begin(), phrase.notes.end());
   }
+}
+
+// One try's phrase, built once for every block of its kind; or why it joins no pool.
+struct BuiltTry {
+  enum class State : std::uint8_t { Unbuilt, Skipped, Invalid, Ready };
+  State state = State::Unbuilt;
+  Phrase phrase;
+  std::uint64_t digest = 0;
+  std::string error;  // of the failed check, when Invalid
+};
+
+void build_try(const BlockContext& block, Attempt attempt, const TiledNotes& tiled, Workspace& work,
+               BuiltTry& out) {
+  out.phrase.length = block.length;
+  build_variant(block, attempt, tiled, out.phrase.notes, work);
+  if (out.phrase.notes.empty() || out.phrase.notes.size() > MAX_BLOCK_NOTES) {
+    out.state = BuiltTry::State::Skipped;
+  } else if (Status valid = validate_phrase(out.phrase, MAX_BLOCK_NOTES, false); !valid) {
+    out.state = BuiltTry::State::Invalid;
+    out.error = valid.error();
+  } else {
+    out.state = BuiltTry::State::Ready;
+    out.digest = sound_digest(out.phrase);
+  }
+}
+
+// Where a block starts, as far as its builds can tell: they read the storyboard tick of a note
+// (its start plus the block's) only to ask whether it is on a beat and which chord sounds there.
+struct StartSeen {
+  Tick in_beat = 0;
+  Tick in_harmony = 0;
+  // A note's storyboard tick is computed in 32 bits; a block where that could wrap is not
+  // compared by its remainders, and shares with no other.
+  bool comparable = false;
+
+  StartSeen() = default;
+  StartSeen(Tick block_start, Tick length, const Settings& settings, const Harmony& harmony) {
+    const Tick beat = beat_ticks(settings.meter);
+    in_beat = beat == 0 ? block_start : block_start % beat;
+    in_harmony = harmony.length == 0 ? 0 : block_start % harmony.length;
+    comparable = std::uint64_t{block_start} + length <= std::numeric_limits<Tick>::max();
+  }
+  bool operator==(const StartSeen&) const = default;
+};
+
+}  // namespace
+
+struct BuiltPhrases::Block {
+  // What the builds read of the block.
+  Phrase motif;
+  Role role = Role::Statement;
+  Tick length = 0;
+  StartSeen start;
+  bool last_sounding = false;
+  Settings settings;
+  Harmony harmony;
+
+  bool tiled_once = false;
+  bool too_dense = false;
+  Phrase tiled;
+  std::uint64_t tiled_digest = 0;
+  TiledNotes tiled_notes;
+  // By slot in STRATEGY_ORDER and the part of the variant in use.
+  std::array<BuiltTry, STRATEGY_ORDER.size() * 3> tries;
+  // Between the sounds named QUOTE_NAME (the tiled motif) and try_name() of the tries.
+  // Made when a second block takes this kind: a kind seen once would only pay for the table.
+  std::unique_ptr<KnownDistances> distances;
+
+  static constexpr std::size_t QUOTE_NAME = 0;
+  static std::size_t try_name(std::size_t try_index) { return 1 + try_index; }
+};
+
+BuiltPhrases::BuiltPhrases() = default;
+BuiltPhrases::~BuiltPhrases() = default;
+
+BuiltPhrases::Block& BuiltPhrases::block(const Phrase& motif, Role role, Tick length, Tick block_start,
+                                         bool last_sounding, const Settings& settings,
+                                         const Harmony& harmony) {
+  const StartSeen start(block_start, length, settings, harmony);
+  if (start.comparable) {
+    for (const std::unique_ptr<Block>& known : blocks_) {
+      if (known->start == start && known->role == role && known->length == length &&
+          known->last_sounding == last_sounding && known->settings == settings && known->harmony == harmony &&
+          known->motif == motif) {
+        if (!known->distances) known->distances = std::make_unique<KnownDistances>();
+        return *known;
+      }
+    }
+  }
+  Block& added = *blocks_.emplace_back(std::make_unique<Block>());
+  added.motif = motif;
+  added.role = role;
+  added.length = length;
+  added.start = start;
+  added.last_sounding = last_sounding;
+  added.settings = settings;
+  added.harmony = harmony;
+  return added;
+}
+
+namespace {
+
+// The motif as written, tiled; its explanation says nothing of the harmony.
+Candidate quote_option(Phrase tiled) {
+  return Candidate{Strategy::Quote,
+                   std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]),
+                   std::move(tiled)};
+}
+
+std::vector<Candidate> silence_option(Tick length) {
+  const std::size_t silence = static_cast<std::size_t>(Strategy::Silence);
+  return {Candidate{Strategy::Silence, std::string(STRATEGY_EXPLANATIONS[silence]), Phrase{{}, length}}};
+}
+
+Status validate_material(const Phrase& motif, const Harmony& harmony) {
+  if (Status valid = validate_phrase(motif, MAX_MOTIF_NOTES, false); !valid) return valid;
+  return validate_harmony(harmony);
+}
+
+// The motif tiled over the block, before and after the stage every try shares; once per kind.
+void tile_once(const BlockContext& block, BuiltPhrases::Block& kind) {
+  kind.tiled_once = true;
+  const Phrase& motif = block.motif;
+  Phrase& tiled = kind.tiled;
+  tiled.length = block.length;
+  const std::uint64_t copies = (std::uint64_t{block.length} + motif.length - 1) / motif.length;
+  tiled.notes.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(MAX_BLOCK_NOTES + 1, copies * motif.notes.size())));
+  tile_into(motif, block.length, MAX_BLOCK_NOTES, tiled.notes);
+  if (tiled.notes.size() > MAX_BLOCK_NOTES) {
+    kind.too_dense = true;
+    return;
+  }
+  kind.tiled_digest = sound_digest(tiled);
+  kind.tiled_notes = TiledNotes{tiled.notes, tiled.notes};
+  snap_and_accent(block, kind.tiled_notes.snapped);
 }
 
 }  // namespace
@@ -504,18 +642,15 @@ Phrase tile_motif(const Phrase& motif, Tick block_length) {
   return tiled;
 }
 
+// Builds every try itself and moves the phrases into the pool: for a block that shares with no
+// other, keeping them would cost more than it saves.
 Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
                                                 Tick block_start, bool last_sounding, std::uint64_t take,
                                                 const Settings& settings, const Harmony& harmony) {
   if (Status valid = validate_settings(settings); !valid) return fail(valid.error());
   const Tick length = static_cast<Tick>(bars) * bar_ticks(settings.meter);
-  if (role == Role::Rest) {
-    const std::size_t silence = static_cast<std::size_t>(Strategy::Silence);
-    return std::vector<Candidate>{
-        Candidate{Strategy::Silence, std::string(STRATEGY_EXPLANATIONS[silence]), Phrase{{}, length}}};
-  }
-  if (Status valid = validate_phrase(motif, MAX_MOTIF_NOTES, false); !valid) return fail(valid.error());
-  if (Status valid = validate_harmony(harmony); !valid) return fail(valid.error());
+  if (role == Role::Rest) return silence_option(length);
+  if (Status valid = validate_material(motif, harmony); !valid) return fail(valid.error());
 
   Phrase tiled;
   tiled.length = length;
@@ -536,9 +671,8 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
   Pool pool;
   pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
   pool.digests.reserve(pool.options.capacity());
-  pool.append(Candidate{Strategy::Quote,
-                        std::string(STRATEGY_EXPLANATIONS[static_cast<std::size_t>(Strategy::Quote)]),
-                        std::move(tiled)});
+  pool.digests.push_back(sound_digest(tiled));
+  pool.options.push_back(quote_option(std::move(tiled)));
   const std::uint64_t base = block_seed(settings, take, block_start);
   for (std::size_t slot = 0; slot < STRATEGY_ORDER.size(); ++slot) {
     std::array<bool, 3> built{};
@@ -551,10 +685,62 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
       if (variant_phrase.notes.empty() || variant_phrase.notes.size() > MAX_BLOCK_NOTES) continue;
       if (Status valid = validate_phrase(variant_phrase, MAX_BLOCK_NOTES, false); !valid)
         return fail(valid.error());
-      offer(pool, role, current.strategy, variant_phrase, harmony);
+      const std::uint64_t digest = sound_digest(variant_phrase);
+      offer(pool, role, current.strategy, std::move(variant_phrase), digest, 0, harmony);
     }
   }
   return select_options(std::move(pool.options), role);
+}
+
+Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
+                                                Tick block_start, bool last_sounding, std::uint64_t take,
+                                                const Settings& settings, const Harmony& harmony,
+                                                BuiltPhrases& built) {
+  if (Status valid = validate_settings(settings); !valid) return fail(valid.error());
+  const Tick length = static_cast<Tick>(bars) * bar_ticks(settings.meter);
+  if (role == Role::Rest) return silence_option(length);
+  if (Status valid = validate_material(motif, harmony); !valid) return fail(valid.error());
+
+  BuiltPhrases::Block& kind = built.block(motif, role, length, block_start, last_sounding, settings, harmony);
+  // The context and workspace are made only when this block builds something itself.
+  std::optional<BlockContext> context;
+  const auto block = [&]() -> const BlockContext& {
+    if (!context) context.emplace(motif, role, length, block_start, last_sounding, settings, harmony);
+    return *context;
+  };
+  if (!kind.tiled_once) tile_once(block(), kind);
+  if (kind.too_dense) return fail(messages::MOTIF_TOO_DENSE);
+  std::optional<Workspace> work;
+
+  Pool pool;
+  pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
+  pool.digests.reserve(pool.options.capacity());
+  pool.names.reserve(pool.options.capacity());
+  pool.options.push_back(quote_option(kind.tiled));
+  pool.digests.push_back(kind.tiled_digest);
+  pool.names.push_back(BuiltPhrases::Block::QUOTE_NAME);
+  const std::uint64_t base = block_seed(settings, take, block_start);
+  for (std::size_t slot = 0; slot < STRATEGY_ORDER.size(); ++slot) {
+    std::array<bool, 3> offered{};
+    for (std::size_t attempt = 0; attempt < 3; ++attempt) {
+      const Attempt current{STRATEGY_ORDER[slot], draw_variant(base, slot, attempt)};
+      const unsigned in_use = variant_in_use(current, settings.preserve_rhythm);
+      if (offered[in_use]) continue;
+      offered[in_use] = true;
+      const std::size_t try_index = slot * 3 + in_use;
+      BuiltTry& tried = kind.tries[try_index];
+      if (tried.state == BuiltTry::State::Unbuilt) {
+        if (!work) work.emplace(kind.tiled.notes.size());
+        build_try(block(), current, kind.tiled_notes, *work, tried);
+      }
+      if (tried.state == BuiltTry::State::Skipped) continue;
+      if (tried.state == BuiltTry::State::Invalid) return fail(tried.error);
+      offer(pool, role, current.strategy, tried.phrase, tried.digest,
+            BuiltPhrases::Block::try_name(try_index), harmony);
+    }
+  }
+  if (!kind.distances) return select_options(std::move(pool.options), role);
+  return select_options(std::move(pool.options), role, pool.names, *kind.distances);
 }
 
 }  // namespace sorto

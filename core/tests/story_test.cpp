@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -590,6 +591,64 @@ TEST_F(StoryTest, RefreshGivesEachBlockTheOptionsOfItsPlace) {
   move_block(session, 0, 3);
   EXPECT_NE(session.blocks[3].options, before.blocks[0].options);
   for (std::size_t i = 0; i < session.blocks.size(); ++i) expect_fresh_options(session, i);
+}
+
+// A refresh builds the phrases of blocks that repeat a motif in the same role and place in the
+// harmony once. Over generated storyboards full of such repeats, each block still gets exactly
+// what the engine gives it alone.
+TEST(StoryRefresh, SharedBuildsGiveEveryBlockItsOwnOptions) {
+  std::mt19937 random(11);
+  const auto below = [&](std::size_t count) { return static_cast<std::uint32_t>(random() % count); };
+  for (int round = 0; round < 60; ++round) {
+    Current session = default_session();
+    Settings& settings = session.settings;
+    settings.meter = SUPPORTED_METERS[below(SUPPORTED_METERS.size())];
+    settings.root = static_cast<std::uint8_t>(below(12));
+    settings.variation = static_cast<std::uint8_t>(below(MAX_VARIATION + 1));
+    settings.preserve_rhythm = below(3) == 0;
+    settings.preserve_contour = below(2) == 0;
+    settings.ending = below(2) == 0 ? Ending::Resolve : Ending::Open;
+    settings.seed = random();
+    if (below(3) != 0) session.harmony = default_progression(settings.root, settings.scale, settings.meter);
+
+    const std::size_t motifs = 1 + below(2);
+    for (std::size_t m = 0; m < motifs; ++m) {
+      Phrase phrase;
+      phrase.length = (1 + below(2)) * bar_ticks(settings.meter);
+      const Tick step = 60 * (1 + below(16));
+      for (Tick start = below(2) * step; start + step <= phrase.length; start += step) {
+        Note note;
+        note.start = start;
+        note.duration = step - below(2) * step / 2;
+        note.pitch = static_cast<std::uint8_t>(40 + below(50));
+        note.velocity = static_cast<std::uint8_t>(1 + below(127));
+        note.locked = below(10) == 0;
+        note.pitch_locked = below(10) == 0;
+        note.rhythm_locked = below(10) == 0;
+        phrase.notes.push_back(note);
+      }
+      ASSERT_TRUE(add_motif(session, "", phrase).ok());
+    }
+    // Few roles, motifs and takes, so that many blocks repeat one another.
+    constexpr Role ROLES[] = {Role::Statement, Role::Return, Role::Rest, Role::Departure};
+    while (session.blocks.size() < MAX_BLOCKS) {
+      const auto bars = static_cast<std::uint8_t>(1 + below(2));
+      if (total_bars(session) + bars > MAX_STORY_BARS) break;
+      Block block;
+      block.id = session.next_id++;
+      block.motif = session.motifs[below(motifs)].id;
+      block.role = ROLES[below(std::size(ROLES))];
+      block.bars = bars;
+      block.take = below(2);
+      session.blocks.push_back(block);
+    }
+
+    refresh_blocks(session);
+    for (std::size_t i = 0; i < session.blocks.size(); ++i) {
+      SCOPED_TRACE(round);
+      expect_fresh_options(session, i);
+    }
+  }
 }
 
 TEST_F(StoryTest, RefreshBlockWithoutMaterial) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,31 @@ bool is_secondary(Role role, Strategy strategy);
 Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
                                                 Tick block_start, bool last_sounding, std::uint64_t take,
                                                 const Settings& settings, const Harmony& harmony);
+
+// The phrases generate_options built for earlier blocks of one storyboard. A block builds the same
+// phrases as an earlier one when both vary the same motif for the same role, length and ending,
+// and their notes meet the same beats and chords; it then takes them from here instead, with the
+// distances measured between them. The seed's choice of tries and the ranking are still done per
+// block, so the options come out exactly as without it. Lives for one pass over a storyboard.
+class BuiltPhrases {
+ public:
+  BuiltPhrases();
+  BuiltPhrases(const BuiltPhrases&) = delete;
+  BuiltPhrases& operator=(const BuiltPhrases&) = delete;
+  ~BuiltPhrases();
+
+  struct Block;  // what one kind of block builds
+  Block& block(const Phrase& motif, Role role, Tick length, Tick block_start, bool last_sounding,
+               const Settings& settings, const Harmony& harmony);
+
+ private:
+  std::vector<std::unique_ptr<Block>> blocks_;  // each large, and never moved
+};
+
+Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, std::uint8_t bars,
+                                                Tick block_start, bool last_sounding, std::uint64_t take,
+                                                const Settings& settings, const Harmony& harmony,
+                                                BuiltPhrases& built);
 
 // The motif repeated back to back over `block_length` ticks.
 Phrase tile_motif(const Phrase& motif, Tick block_length);
