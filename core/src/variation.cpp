@@ -664,9 +664,10 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
   TiledNotes tiled_notes{tiled.notes, tiled.notes};
   snap_and_accent(block, tiled_notes.snapped);
   Workspace work(tiled.notes.size());
+  const std::size_t variant_capacity = 2 * tiled.notes.size();
   Phrase variant_phrase;
   variant_phrase.length = length;
-  variant_phrase.notes.reserve(2 * tiled.notes.size());
+  variant_phrase.notes.reserve(variant_capacity);
 
   Pool pool;
   pool.options.reserve(1 + STRATEGY_ORDER.size() * 3);
@@ -687,6 +688,9 @@ Result<std::vector<Candidate>> generate_options(const Phrase& motif, Role role, 
         return fail(valid.error());
       const std::uint64_t digest = sound_digest(variant_phrase);
       offer(pool, role, current.strategy, std::move(variant_phrase), digest, 0, harmony);
+      // The pool may have taken the notes: the next try starts from a fresh phrase.
+      variant_phrase = Phrase{{}, length};
+      variant_phrase.notes.reserve(variant_capacity);
     }
   }
   return select_options(std::move(pool.options), role);
