@@ -77,6 +77,34 @@ TEST(Recording, ATakeFinishedWhileTheEditorWasClosedBecomesAMotifWhenItOpens) {
   EXPECT_EQ(driver.state().undo.size(), 1u);
 }
 
+// Armed, a take waits for the host's bar line only when the audio thread says so (the session
+// follows the host and the host plays); otherwise it starts with the next block.
+TEST(Recording, OnlyATakeThatWaitsForTheHostsBarLineSaysSo) {
+  EditorDriver driver;
+  Current session = testing::refreshed_demo();
+  session.follow_host = true;
+  driver.install(session);
+  driver.frame();
+  NoteCapture& capture = driver.link().capture;
+  driver.click("Record");
+  EXPECT_EQ(driver.state().status, RECORD_RUNNING) << "the host is not playing";
+  EXPECT_TRUE(driver.has("recording: Ready to record"));
+  capture.publish_waits_for_bar_line(true);  // the host started
+  driver.frame();
+  EXPECT_EQ(driver.state().status, RECORD_WAITING);
+  EXPECT_TRUE(driver.has("recording: Waiting for the bar line\u2026"));
+  driver.click("Record");
+
+  capture.publish_waits_for_bar_line(true);
+  driver.click("Record");
+  EXPECT_EQ(driver.state().status, RECORD_WAITING);
+  EXPECT_TRUE(driver.has("recording: Waiting for the bar line\u2026"));
+  play_two_notes(capture);  // the bar line came
+  driver.frame();
+  EXPECT_EQ(driver.state().status, RECORD_RUNNING);
+  EXPECT_TRUE(driver.has("recording: Recording \u00B7 2 notes"));
+}
+
 TEST(Recording, NothingPlayedOrAFullBinLeavesTheSessionAlone) {
   EditorDriver driver;
   Current session = testing::refreshed_demo();

@@ -16,19 +16,29 @@ constexpr double SECONDS_PER_MINUTE = 60.0;
 // Rounding in the host's beat positions must not push a bar line a frame later.
 constexpr double FRAME_TOLERANCE = 1e-6;
 
-// The frame of this block where an armed capture starts; none while it waits for a later block.
-std::optional<std::uint32_t> start_frame(const RecorderClock& clock) {
+// The host's bar in quarter notes when an armed capture starts at the host's next bar line: the
+// session follows the host, and the host plays and tells where its bars lie. None when the capture
+// starts with the block.
+std::optional<double> host_bar(const RecorderClock& clock) {
   const HostTransport* transport = clock.transport;
   const bool on_host_bars = clock.host_bars && transport != nullptr && transport->playing &&
                             transport->tempo && *transport->tempo > 0 && transport->position &&
                             transport->bar_start;
-  if (!on_host_bars) return 0;
+  if (!on_host_bars) return std::nullopt;
   const double bar =
       transport->bar_length.value_or(static_cast<double>(clock.bar_ticks) / TICKS_PER_QUARTER_NOTE);
-  if (bar <= 0) return 0;
-  const double into_bar = std::fmod(std::max(*transport->position - *transport->bar_start, 0.0), bar);
+  if (bar <= 0) return std::nullopt;
+  return bar;
+}
+
+// The frame of this block where an armed capture starts; none while it waits for a later block.
+std::optional<std::uint32_t> start_frame(const RecorderClock& clock) {
+  const std::optional<double> bar = host_bar(clock);
+  if (!bar) return 0;
+  const HostTransport* transport = clock.transport;
+  const double into_bar = std::fmod(std::max(*transport->position - *transport->bar_start, 0.0), *bar);
   if (into_bar < BAR_LINE_TOLERANCE) return 0;
-  const double frames = (bar - into_bar) * SECONDS_PER_MINUTE / *transport->tempo * clock.sample_rate;
+  const double frames = (*bar - into_bar) * SECONDS_PER_MINUTE / *transport->tempo * clock.sample_rate;
   if (frames >= clock.frames) return std::nullopt;
   return static_cast<std::uint32_t>(std::ceil(frames - FRAME_TOLERANCE));
 }
@@ -57,6 +67,7 @@ std::optional<NoteInput> note_input_of(const InputEvent& event) {
 }
 
 void NoteRecorder::begin_block(NoteCapture& capture, const RecorderClock& clock) {
+  capture.publish_waits_for_bar_line(host_bar(clock).has_value());
   const CaptureState state = capture.state();
   if (recording_ && (state != CaptureState::Recording || capture.take() != take_)) recording_ = false;
   if (recording_ || state != CaptureState::Armed) return;

@@ -230,6 +230,7 @@ void PluginInstance::process(const ProcessBlock& block, EventSink& out) noexcept
 void PluginInstance::reset() noexcept {
   host_stop(link_->playback, *engine_);
   host_was_playing_ = false;
+  link_->capture.publish_waits_for_bar_line(false);
   monitor_.silence();
 }
 

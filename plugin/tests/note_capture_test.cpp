@@ -161,12 +161,22 @@ TEST_F(NoteCaptureTest, PhraseIsMonophonicAndSnapsToTheGrid) {
 }
 
 TEST_F(NoteCaptureTest, FollowingTheHostStartsAtItsNextBarLine) {
+  run(BLOCK, {}, 0.5);  // the host plays, but the session does not follow it
+  EXPECT_FALSE(link().capture.waits_for_bar_line());
   SessionSnapshot snapshot = link().store.snapshot();
   snapshot.session.follow_host = true;
   ASSERT_TRUE(link().store.commit(snapshot.revision, snapshot.session).ok());
+  run(BLOCK, {});  // the host stands
+  EXPECT_FALSE(link().capture.waits_for_bar_line()) << "a take would start at once";
+
+  constexpr std::uint64_t ARMED = 2 * BLOCK;
   ASSERT_TRUE(link().capture.arm(0, 1));
   // The host is half a beat before bar 2: the capture waits 12000 samples for it.
-  run(BEAT, {{11000, 60, 90}, {12000 + 100, 62, 90}}, 3.5);
+  run(BLOCK, {}, 3.5);
+  EXPECT_EQ(link().capture.state(), CaptureState::Armed);
+  EXPECT_TRUE(link().capture.waits_for_bar_line());
+  run(BEAT - BLOCK, {{ARMED + 11000, 60, 90}, {ARMED + 12000 + 100, 62, 90}},
+      3.5 + static_cast<double>(BLOCK) / BEAT);
   const std::vector<CapturedNote> notes = recorded();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].sample, 100u);

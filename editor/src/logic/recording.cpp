@@ -15,6 +15,14 @@ RecordingShape shape_of(const NoteCapture& capture, Meter meter, Tick grid) {
   return RecordingShape{capture.ticks_per_sample(), grid, meter, capture.position(), capture.bars()};
 }
 
+bool waits_for_bar_line(const NoteCapture& capture) {
+  return capture.state() == CaptureState::Armed && capture.waits_for_bar_line();
+}
+
+std::string_view running_status(const NoteCapture& capture) {
+  return waits_for_bar_line(capture) ? RECORD_WAITING : RECORD_RUNNING;
+}
+
 void report_overflow(EditorState& state, std::uint64_t lost) {
   if (lost == 0) return;
   state.set_error(state.status + (state.status.empty() ? "" : " ") + fill(RECORD_OVERFLOW, lost));
@@ -42,10 +50,17 @@ void take_recording(SessionLink& link, EditorState& state) {
 }  // namespace
 
 void follow_recording(SessionLink& link, EditorState& state) {
-  const CaptureState now = link.capture.state();
-  if (now == CaptureState::Finished) take_recording(link, state);
-  if (now == CaptureState::Recording && !state.status_is_error && state.status == RECORD_WAITING)
-    state.set_status(RECORD_RUNNING);
+  NoteCapture& capture = link.capture;
+  const CaptureState now = capture.state();
+  if (now == CaptureState::Finished) {
+    take_recording(link, state);
+    return;
+  }
+  // The host may start or stop while a take waits; the status follows unless something replaced it.
+  const bool ours =
+      !state.status_is_error && (state.status == RECORD_WAITING || state.status == RECORD_RUNNING);
+  const std::string_view now_shown = running_status(capture);
+  if (ours && now != CaptureState::Idle && state.status != now_shown) state.set_status(now_shown);
 }
 
 RecordingView view_recording(NoteCapture& capture, Meter meter) {
@@ -58,6 +73,7 @@ RecordingView view_recording(NoteCapture& capture, Meter meter) {
   view.position = static_cast<Tick>(reached);
   view.length = std::max(static_cast<Tick>(capture.bars()) * bar_ticks(meter), view.position);
   view.overflow = capture.overflow();
+  view.waits_for_bar_line = waits_for_bar_line(capture);
   return view;
 }
 
@@ -74,7 +90,7 @@ void toggle_recording(SessionLink& link, EditorState& state) {
     return;
   }
   capture.arm(RECORD_LENGTH_BARS[state.record_length], RECORD_GRID_TICKS[state.record_grid]);
-  state.set_status(link.playback.follows_host() ? RECORD_WAITING : RECORD_RUNNING);
+  state.set_status(running_status(capture));
 }
 
 }  // namespace sorto::editor

@@ -28,6 +28,7 @@ struct RecordingView {
   Tick length = 0;    // of a timed recording, else as far as it got
   Tick position = 0;  // how far it got
   std::uint64_t overflow = 0;
+  bool waits_for_bar_line = false;  // armed, it starts at the host's next bar line, not at once
 
   bool running() const { return state == CaptureState::Armed || state == CaptureState::Recording; }
 };
@@ -43,7 +44,7 @@ RecordingView view_recording(NoteCapture& capture, Meter meter);
 // makes its motif at once.
 void toggle_recording(SessionLink& link, EditorState& state);
 
-// Status texts of a recording.
+// Status texts of a recording; the running one also for an armed take that starts at once.
 inline constexpr std::string_view RECORD_WAITING = "Recording starts at the host's next bar line.";
 inline constexpr std::string_view RECORD_RUNNING =
     "Recording the note input. Press Record again (or R) to stop.";

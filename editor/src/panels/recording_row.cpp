@@ -24,6 +24,14 @@ constexpr std::string_view LENGTH_TOOLTIP =
     "How many bars to record; Free records until Record is pressed again.";
 constexpr std::string_view GRID_TOOLTIP = "The grid the recorded notes snap to.";
 
+// An armed take that does not wait for the host's bar line starts as soon as the host processes.
+std::string live_state(const RecordingView& view) {
+  if (view.state == CaptureState::Armed)
+    return view.waits_for_bar_line ? "Waiting for the bar line\u2026" : "Ready to record";
+  const std::size_t notes = view.notes.notes.size();
+  return fill("Recording \u00B7 {} note{}", notes, notes == 1 ? "" : "s");
+}
+
 // What has come in so far: a line of state and a small roll with the recording's position.
 void draw_live(Frame& frame) {
   const RecordingView& view = frame.recording;
@@ -36,11 +44,9 @@ void draw_live(Frame& frame) {
   draw->AddRect(ImVec2(box.left, box.top), ImVec2(box.right, box.bottom), ACCENT, CARD_ROUNDING, 0,
                 BOLD_LINE);
 
-  std::string line = view.state == CaptureState::Armed
-                         ? std::string("Waiting for the bar line\u2026")
-                         : fill("Recording \u00B7 {} note{}", view.notes.notes.size(),
-                                view.notes.notes.size() == 1 ? "" : "s");
+  std::string line = live_state(view);
   if (view.overflow > 0) line += fill(" \u00B7 {} lost", view.overflow);
+  log_shown("recording", line);
   const Fonts& fonts = frame.fonts;
   ImFont* small = fonts[TextSize::Heading];
   const float scale = ImGui::GetIO().FontGlobalScale;

@@ -61,6 +61,9 @@ class NoteCapture {
   bool start(std::uint32_t started, double samples_to_ticks);
   void push(const CapturedNote& note);
   void publish_position(std::uint64_t samples) { position_.store(samples, std::memory_order_relaxed); }
+  // Every block: whether an armed take waits for the host's next bar line (the session follows
+  // the host and the host plays) rather than starting with the next block.
+  void publish_waits_for_bar_line(bool waits) { waits_for_bar_line_.store(waits, std::memory_order_relaxed); }
   // A timed take reached its length.
   void end();
 
@@ -69,6 +72,7 @@ class NoteCapture {
   double ticks_per_sample() const { return ticks_per_sample_.load(std::memory_order_acquire); }
   std::uint64_t position() const { return position_.load(std::memory_order_relaxed); }
   std::uint64_t overflow() const { return overflow_.load(std::memory_order_relaxed); }
+  bool waits_for_bar_line() const { return waits_for_bar_line_.load(std::memory_order_relaxed); }
 
   // Editor only: the take's notes taken out of the ring so far, and its grid.
   std::vector<CapturedNote> received;
@@ -85,6 +89,7 @@ class NoteCapture {
   std::atomic<double> ticks_per_sample_{0.0};
   std::atomic<std::uint64_t> position_{0};
   std::atomic<std::uint64_t> overflow_{0};
+  std::atomic<bool> waits_for_bar_line_{false};
 
   static_assert(std::atomic<CaptureState>::is_always_lock_free);
   static_assert(std::atomic<std::size_t>::is_always_lock_free);
