@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sorto/repeated_sum.hpp"
+
 namespace sorto {
 
 namespace {
@@ -79,7 +81,7 @@ double ticks_per_sample(double tempo, double sample_rate) {
   return bpm * TICKS_PER_QUARTER_NOTE / (sample_rate * 60.0);
 }
 
-float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched) {
+float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched, bool heard) {
   dispatched.clear();
   if (!playing) return 0.0f;
 
@@ -101,7 +103,12 @@ float PerformancePlayer::render_sample(double tempo, EventBatch& dispatched) {
   }
   dispatch_through(position, dispatched);
 
-  const float value = render_pair(voices, sample_rate);
+  float value = 0.0f;
+  if (heard) {
+    value = render_pair(voices, sample_rate, &memo);
+  } else {
+    for (PreviewVoice& voice : voices) voice.skip(sample_rate, 1);
+  }
   position += ticks_per_sample(tempo, sample_rate);
   return value;
 }
@@ -116,7 +123,8 @@ void PerformancePlayer::dispatch_through(double limit, EventBatch& dispatched) {
     const std::size_t role = role_index(event.role);
     switch (event.kind) {
       case EventKind::NoteOn:
-        voices[role].note_on(event.data1, event.data2);
+        voices[role].note_on(event.data1, event.data2, static_cast<int>(role), memo,
+                             voices[1 - role].memo_slot);
         break;
       case EventKind::NoteOff:
         voices[role].note_off(event.data1);
@@ -181,6 +189,7 @@ Status PlaybackEngine::prepare_player(double sample_rate) {
     return fail(messages::SAMPLE_RATE);
   }
   player_.sample_rate = sample_rate;
+  player_.memo.prepare();
   player_.reset();
   fades_ = {};
   fade_samples_ = stop_fade_samples(sample_rate);
@@ -213,7 +222,7 @@ bool PlaybackEngine::accept(std::uint64_t package_generation, SwitchMode mode, c
     // The new clip's tick 0 lands on the next bar line of the running timeline.
     const double bar = bar_length_ == 0 ? 1.0 : static_cast<double>(bar_length_);
     const double lead = static_cast<double>(clip.lead);
-    switch_point_ = (std::floor((absolute_position() + lead) / bar) + 1.0) * bar - lead;
+    switch_point_ = (std::floor((absolute_position(player_.position) + lead) / bar) + 1.0) * bar - lead;
     pending_ = clip;
     return false;
   }
@@ -221,8 +230,9 @@ bool PlaybackEngine::accept(std::uint64_t package_generation, SwitchMode mode, c
   return true;
 }
 
-float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& batch) {
-  if (pending_ && (!player_.playing || absolute_position() >= switch_point_)) install(*pending_);
+float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& batch, bool heard) {
+  if (pending_ && (!player_.playing || absolute_position(player_.position) >= switch_point_))
+    install(*pending_);
 
   batch.clear();
   if (flush_needed_ || (!midi_output && midi_was_on_)) {
@@ -231,9 +241,14 @@ float PlaybackEngine::audio_step(double tempo, bool midi_output, EventBatch& bat
   }
 
   EventBatch& dispatched = dispatched_;
-  float value = player_.render_sample(tempo, dispatched);
+  float value = player_.render_sample(tempo, dispatched, heard);
   for (VoiceFade& fade : fades_) {
-    if (fade.running()) value += fade.render(player_.sample_rate);
+    if (!fade.running()) continue;
+    if (heard) {
+      value += fade.render(player_.sample_rate);
+    } else {
+      fade.skip(player_.sample_rate, 1);
+    }
   }
 
   if (midi_output) {
@@ -264,15 +279,15 @@ std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float
   const double step = ticks_per_sample(tempo, sample_rate);
   const double change = player_.next_change();
   const bool pending = pending_.has_value();
-  // A playing player's next sample dispatches nothing, ends no pass and installs no switch.
-  const auto quiet = [&] {
-    return player_.position < change && !(pending && absolute_position() >= switch_point_);
+  // A playing player's sample at `position` dispatches nothing, ends no pass and installs no switch.
+  const auto quiet_at = [&](double position) {
+    return position < change && !(pending && absolute_position(position) >= switch_point_);
   };
   if (heard == nullptr) {
     // The clock first, then every voice on its own: the same sums, in longer runs.
     std::uint32_t count = limit;
     if (playing) {
-      for (count = 0; count < limit && quiet(); ++count) player_.position += step;
+      count = static_cast<std::uint32_t>(add_repeatedly(player_.position, step, limit, quiet_at));
       for (PreviewVoice& voice : player_.voices) voice.skip(sample_rate, count);
     }
     for (VoiceFade& fade : fades_) fade.skip(sample_rate, count);
@@ -282,8 +297,8 @@ std::uint32_t PlaybackEngine::render_quiet(double tempo, bool midi_output, float
   for (; done < limit; ++done) {
     float value = 0.0f;
     if (playing) {
-      if (!quiet()) break;
-      value = render_pair(player_.voices, sample_rate);
+      if (!quiet_at(player_.position)) break;
+      value = render_pair(player_.voices, sample_rate, &player_.memo);
       player_.position += step;
     }
     for (VoiceFade& fade : fades_) {
@@ -323,8 +338,8 @@ void PlaybackEngine::fade_out_voices() {
   slot->start(voices, fade_samples_);
 }
 
-double PlaybackEngine::absolute_position() const {
-  return static_cast<double>(player_.clip.length) * static_cast<double>(player_.loops) + player_.position;
+double PlaybackEngine::absolute_position(double position) const {
+  return static_cast<double>(player_.clip.length) * static_cast<double>(player_.loops) + position;
 }
 
 }  // namespace sorto

@@ -14,6 +14,15 @@ void PreviewVoice::note_on(std::uint8_t note_pitch, std::uint8_t note_velocity) 
   gain = note_velocity / 127.0;
   frequency = 440.0 * std::pow(2.0, (static_cast<double>(note_pitch) - 69.0) / 12.0);
   phase = 0;
+  age = 0;
+  memo_slot = WaveformMemo::NO_SLOT;
+  steps_behind = 0;
+}
+
+void PreviewVoice::note_on(std::uint8_t note_pitch, std::uint8_t note_velocity, int role, WaveformMemo& memo,
+                           std::int16_t busy) {
+  note_on(note_pitch, note_velocity);
+  memo_slot = memo.claim(role, note_pitch, busy);
 }
 
 void PreviewVoice::note_off(std::uint8_t note_pitch) {
@@ -26,6 +35,9 @@ void PreviewVoice::silence() {
   phase = 0;
   envelope = 0;
   gain = 0;
+  age = 0;
+  memo_slot = WaveformMemo::NO_SLOT;
+  steps_behind = 0;
 }
 
 // The helpers below have internal linkage so that a shared library's build, where the member
@@ -61,38 +73,62 @@ double phase_increment(const PreviewVoice& voice, double sample_rate) {
   return voice.frequency * two_pi / sample_rate;
 }
 
-float render_voice(PreviewVoice& voice, double sample_rate, int role) {
-  step_envelope(voice, sample_rate);
-  const double phase = voice.phase;
+double waveform(double phase, int role) {
   const double sine = std::sin(phase);
   const double triangle = std::asin(sine) * 2.0 / std::numbers::pi;
-  const double blend =
-      role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
-  const double wave = blend * voice.envelope * VOICE_LEVEL;
-  voice.phase = wrap_phase(phase + phase_increment(voice, sample_rate));
+  return role == 0 ? triangle * 0.2 + sine * 0.8 : std::sin(2.0 * phase) * 0.35 + triangle * 0.65;
+}
+
+double remembered_waveform(const PreviewVoice& voice, int role, WaveformMemo* memo) {
+  if (memo == nullptr) return waveform(voice.phase, role);
+  if (const double* kept = memo->find(voice.memo_slot, voice.age)) return *kept;
+  const double value = waveform(voice.phase, role);
+  memo->remember(voice.memo_slot, voice.age, value);
+  return value;
+}
+
+void take_phase_steps(PreviewVoice& voice, double sample_rate, std::uint64_t count) {
+  const double increment = phase_increment(voice, sample_rate);
+  for (std::uint64_t i = 0; i < count; ++i) voice.phase = wrap_phase(voice.phase + increment);
+}
+
+void advance_phase(PreviewVoice& voice, double sample_rate) {
+  voice.phase = wrap_phase(voice.phase + phase_increment(voice, sample_rate));
+  ++voice.age;
+}
+
+float render_voice(PreviewVoice& voice, double sample_rate, int role, WaveformMemo* memo) {
+  if (voice.steps_behind != 0) voice.catch_up(sample_rate);
+  step_envelope(voice, sample_rate);
+  const double wave = remembered_waveform(voice, role, memo) * voice.envelope * VOICE_LEVEL;
+  advance_phase(voice, sample_rate);
   return static_cast<float>(wave * voice.gain);
 }
 
 void skip_voice(PreviewVoice& voice, double sample_rate) {
+  if (voice.steps_behind != 0) voice.catch_up(sample_rate);
   step_envelope(voice, sample_rate);
   // Without a frequency the phase, always within one turn, stays where it is.
-  if (voice.frequency != 0.0) voice.phase = wrap_phase(voice.phase + phase_increment(voice, sample_rate));
+  if (voice.frequency != 0.0) advance_phase(voice, sample_rate);
 }
 
 // A silent voice's sample, to be added to `other`. It is a zero whose sign only the waveform
 // knows, and that sign shows in the sum only when `other` is -0 too: x + ±0 is x for any x
 // but -0, and -0 + ±0 is that zero. Otherwise +0 stands in and the waveform is skipped.
-float beside_silent(PreviewVoice& silent, int silent_role, float other, double sample_rate) {
+float beside_silent(PreviewVoice& silent, int silent_role, float other, double sample_rate,
+                    WaveformMemo* memo) {
   if (other != 0.0f || !std::signbit(other)) {
     skip_voice(silent, sample_rate);
     return 0.0f;
   }
-  return render_voice(silent, sample_rate, silent_role);
+  return render_voice(silent, sample_rate, silent_role, memo);
 }
 
 }  // namespace
 
-float PreviewVoice::render(double sample_rate, int role) { return render_voice(*this, sample_rate, role); }
+float PreviewVoice::render(double sample_rate, int role) {
+  return render_voice(*this, sample_rate, role, nullptr);
+}
 
 void PreviewVoice::skip(double sample_rate) { skip_voice(*this, sample_rate); }
 
@@ -101,17 +137,32 @@ void PreviewVoice::skip(double sample_rate, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count && envelope != envelope_target(*this); ++i)
     step_envelope(*this, sample_rate);
   if (frequency == 0.0) return;
-  const double increment = phase_increment(*this, sample_rate);
-  for (std::uint32_t i = 0; i < count; ++i) phase = wrap_phase(phase + increment);
+  age += count;
+  // Muted voices are skipped block after block and their notes are short: most of the phase
+  // steps are never needed, since a note-on starts the phase afresh.
+  if (count <= MAX_STEPS_BEHIND - steps_behind) {
+    steps_behind += count;
+    return;
+  }
+  take_phase_steps(*this, sample_rate, std::uint64_t{steps_behind} + count);
+  steps_behind = 0;
 }
 
-float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate) {
+void PreviewVoice::catch_up(double sample_rate) {
+  take_phase_steps(*this, sample_rate, steps_behind);
+  steps_behind = 0;
+}
+
+float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate, WaveformMemo* memo) {
   PreviewVoice& first = voices[0];
   PreviewVoice& second = voices[1];
+  for (PreviewVoice& voice : voices) {
+    if (voice.steps_behind != 0) voice.catch_up(sample_rate);
+  }
   const bool first_silent = first.silent();
   const bool second_silent = second.silent();
   if (!first_silent && !second_silent) {
-    return render_voice(first, sample_rate, 0) + render_voice(second, sample_rate, 1);
+    return render_voice(first, sample_rate, 0, memo) + render_voice(second, sample_rate, 1, memo);
   }
   if (first_silent && second_silent) {
     // At phase 0 every waveform starts at +0, which settles the sum at +0.
@@ -120,15 +171,15 @@ float render_pair(std::array<PreviewVoice, 2>& voices, double sample_rate) {
       skip_voice(second, sample_rate);
       return 0.0f;
     }
-    const float value = render_voice(first, sample_rate, 0);
-    return value + beside_silent(second, 1, value, sample_rate);
+    const float value = render_voice(first, sample_rate, 0, memo);
+    return value + beside_silent(second, 1, value, sample_rate, memo);
   }
   if (first_silent) {
-    const float value = render_voice(second, sample_rate, 1);
-    return beside_silent(first, 0, value, sample_rate) + value;
+    const float value = render_voice(second, sample_rate, 1, memo);
+    return beside_silent(first, 0, value, sample_rate, memo) + value;
   }
-  const float value = render_voice(first, sample_rate, 0);
-  return value + beside_silent(second, 1, value, sample_rate);
+  const float value = render_voice(first, sample_rate, 0, memo);
+  return value + beside_silent(second, 1, value, sample_rate, memo);
 }
 
 }  // namespace sorto

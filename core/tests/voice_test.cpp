@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 
 namespace sorto {
 namespace {
@@ -194,10 +195,56 @@ TEST(VoicePair, MatchesBothRendersBitForBit) {
           << "sample " << i;
     }
     for (std::size_t role = 0; role < 2; ++role) {
-      for (const PreviewVoice& voice : {paired[role], skipped[role]}) {
+      for (PreviewVoice voice : {paired[role], skipped[role]}) {
+        voice.catch_up(RATE);
         EXPECT_EQ(voice.phase, plain[role].phase);
         EXPECT_EQ(voice.envelope, plain[role].envelope);
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorto
+
+namespace sorto {
+namespace {
+
+// Voices that read their waveforms from a memo sound exactly like voices that compute them:
+// notes of more roles and pitches than the memo has slots, longer than a slot, legato and
+// released into silence, heard and skipped.
+TEST(VoicePair, SoundsTheSameWithAMemo) {
+  WaveformMemo memo;
+  memo.prepare();
+  std::array<PreviewVoice, 2> computed{};
+  std::array<PreviewVoice, 2> remembered{};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pitch(30, 75);  // 46 pitches a role
+  std::uniform_int_distribution<int> length(1, 20000);
+  std::uniform_int_distribution<int> chance(0, 9);
+  for (int note = 0; note < 400; ++note) {
+    const auto role = static_cast<std::size_t>(chance(random) % 2);
+    const int action = chance(random);
+    if (action < 7) {
+      const auto key = static_cast<std::uint8_t>(pitch(random));
+      computed[role].note_on(key, 100);
+      remembered[role].note_on(key, 100, static_cast<int>(role), memo, remembered[1 - role].memo_slot);
+    } else {
+      computed[role].note_off(computed[role].pitch);
+      remembered[role].note_off(remembered[role].pitch);
+    }
+    const int samples = length(random);
+    if (chance(random) == 0) {
+      for (auto* voices : {&computed, &remembered}) {
+        for (PreviewVoice& voice : *voices) voice.skip(RATE, static_cast<std::uint32_t>(samples));
+      }
+      continue;
+    }
+    for (int i = 0; i < samples; ++i) {
+      const float expected = render_pair(computed, RATE);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(render_pair(remembered, RATE, &memo)),
+                std::bit_cast<std::uint32_t>(expected))
+          << "note " << note << ", sample " << i;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "sorto/result.hpp"
 #include "sorto/voice.hpp"
 #include "sorto/voice_fade.hpp"
+#include "sorto/waveform_memo.hpp"
 
 namespace sorto {
 
@@ -78,13 +79,14 @@ struct PerformancePlayer {
   double sample_rate = DEFAULT_SAMPLE_RATE;
   PerformanceClip clip{};
   std::array<PreviewVoice, 2> voices{};
+  WaveformMemo memo;  // prepared with the sample rate; until then the voices compute every sample
   std::array<std::optional<OutputEvent>, 2> last_controller{};
   bool playing = false;
   bool looping = true;
 
   // Advances one sample: dispatches the due events into `dispatched` (cleared first) and
-  // returns the sum of the two voices.
-  float render_sample(double tempo, EventBatch& dispatched);
+  // returns the sum of the two voices, or 0 with the waveforms skipped when nobody hears it.
+  float render_sample(double tempo, EventBatch& dispatched, bool heard = true);
   // The clock position from which render_sample dispatches an event or ends the pass; the
   // samples before it only render the voices and advance the clock.
   double next_change() const;
@@ -123,8 +125,9 @@ class PlaybackEngine {
   void begin_block(std::uint64_t generation, bool looping, std::uint32_t bar_length);
   // One package popped in this block. Returns true when the clip was installed at once.
   bool accept(std::uint64_t package_generation, SwitchMode mode, const PerformanceClip& clip);
-  // One sample: fills `batch` (cleared first) and returns the sample value.
-  float audio_step(double tempo, bool midi_output, EventBatch& batch);
+  // One sample: fills `batch` (cleared first) and returns the sample value; one nobody hears
+  // skips the waveforms and returns 0, the voices moving on as they would have.
+  float audio_step(double tempo, bool midi_output, EventBatch& batch, bool heard = true);
   // Runs audio_step's samples up to the next one that would send, install, flush or dispatch
   // anything, at most `limit`, and returns how many it ran. Their values go to `heard`; when it
   // is null nobody hears them and the waveforms are skipped, the voices still moving on as
@@ -146,7 +149,8 @@ class PlaybackEngine {
   void install(const PerformanceClip& clip);
   // Hands voices that are heard to a fade before a stop or a new clip silences them.
   void fade_out_voices();
-  double absolute_position() const;
+  // Ticks from the first pass's tick 0 to `position` in the current pass.
+  double absolute_position(double position) const;
 
   PerformancePlayer player_;
   std::optional<PerformanceClip> pending_;

@@ -39,7 +39,7 @@ void render_frames(PlaybackEngine& engine, const BlockSettings& settings, EventB
     done += engine.render_quiet(settings.tempo, settings.midi_output,
                                 heard == nullptr ? nullptr : heard + done, frames - done);
     if (done == frames) break;
-    const float sample = engine.audio_step(settings.tempo, settings.midi_output, batch);
+    const float sample = engine.audio_step(settings.tempo, settings.midi_output, batch, heard != nullptr);
     on_events(done, static_cast<const EventBatch&>(batch));
     if (heard != nullptr) heard[done] = sample;
     ++done;
