@@ -9,7 +9,6 @@
 
 #include "logic/locks.hpp"
 #include "sorto/midi/reader.hpp"
-#include "sorto/phrase.hpp"
 #include "sorto/story.hpp"
 
 namespace sorto::editor {
@@ -31,26 +30,6 @@ struct MotifSelection {
 };
 using Selection = std::variant<NoSelection, BlockSelection, MotifSelection>;
 
-// What a playback was compiled from, with the phrase that was compiled.
-struct StoryboardSource {
-  bool operator==(const StoryboardSource&) const = default;
-};
-struct MotifSource {
-  std::uint64_t motif = 0;
-  bool operator==(const MotifSource&) const = default;
-};
-struct OptionSource {
-  std::uint64_t block = 0;
-  std::size_t option = 0;
-  bool operator==(const OptionSource&) const = default;
-};
-struct AuditionSource {
-  std::variant<StoryboardSource, MotifSource, OptionSource> what;
-  Phrase phrase;
-
-  bool is_storyboard() const { return std::holds_alternative<StoryboardSource>(what); }
-};
-
 // A read MIDI file waiting for the user's track choice: its tempo, meter and note tracks.
 using PendingImport = MidiFile;
 
@@ -62,8 +41,6 @@ struct EditorState {
   std::size_t chosen_track = 0;
   bool harmony_import = false;
   Selection selection = NoSelection{};
-  std::optional<AuditionSource> current_audition;
-  std::optional<AuditionSource> deferred_audition;
   std::string status{WELCOME_STATUS};
   bool status_is_error = false;
   std::vector<Current> undo;  // oldest first

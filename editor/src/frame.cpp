@@ -128,7 +128,7 @@ void commit_work(SessionLink& link, Frame& frame, const Current& before) {
   if (!state.coalescing) push_undo(state, before);
   state.coalescing = widget_has_keyboard() || pointer_held();
 
-  if (!frame.playing || !state.current_audition || !state.current_audition->is_storyboard()) return;
+  if (!frame.playing || !frame.auditions.current || !frame.auditions.current->is_storyboard()) return;
   Result<Phrase> now = render_storyboard(frame.work);
   Result<Phrase> was = render_storyboard(before);
   if (!now) return;
@@ -141,8 +141,8 @@ void serve_play_toggle(SessionLink& link, Frame& frame) {
   EditorState& state = frame.state;
   if (frame.playing) {
     link.playback.stop();
-    state.current_audition.reset();
-    state.deferred_audition.reset();
+    link.auditions.current.reset();
+    link.auditions.deferred.reset();
     clear_status_if(state, SWITCHES_STATUS);
     return;
   }
@@ -165,10 +165,10 @@ void serve_audition(SessionLink& link, EditorState& state, AuditionRequest reque
   }
   if (link.playback.switch_pending()) {
     if (!request.source.is_storyboard()) state.set_status(SWITCHES_STATUS);
-    state.deferred_audition = std::move(request.source);
+    link.auditions.deferred = std::move(request.source);
   } else {
-    state.current_audition = std::move(request.source);
-    state.deferred_audition.reset();
+    link.auditions.current = std::move(request.source);
+    link.auditions.deferred.reset();
   }
 }
 
@@ -235,14 +235,16 @@ FrameOutcome run_frame(SessionLink& link, EditorState& state, const Fonts& fonts
   handle_job_result(link, state);
   follow_recording(link, state);
 
-  if (state.deferred_audition && !link.playback.switch_pending()) {
-    state.current_audition = std::move(state.deferred_audition);
-    state.deferred_audition.reset();
+  Auditions& auditions = link.auditions;
+  if (auditions.deferred && !link.playback.switch_pending()) {
+    auditions.current = std::move(auditions.deferred);
+    auditions.deferred.reset();
     clear_status_if(state, SWITCHES_STATUS);
   }
 
   SessionSnapshot snapshot = link.store.snapshot();
-  Frame frame{state, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt, 0, {}, {}};
+  Frame frame{state, auditions, fonts, snapshot.session, snapshot.revision, false, false, 0, std::nullopt,
+              0,     {},        {}};
   frame.busy = link.jobs.operation_busy();
   frame.playing = link.playback.playing();
   frame.playhead = link.playback.playhead();

@@ -55,6 +55,7 @@ struct FrameRequests {
 // start of the frame.
 struct Frame {
   EditorState& state;
+  const Auditions& auditions;  // what plays, as kept by the session link
   const Fonts& fonts;
   Current work;  // the working copy: panels edit it, the frame commits it
   std::uint64_t revision = 0;

@@ -109,6 +109,8 @@ class EditorDriver {
   // The audio thread: `blocks` blocks of 512 samples at 48 kHz, with the tempo the host's
   // transport reports, if any.
   void play_audio(int blocks = 1, std::optional<double> host_tempo = std::nullopt);
+  // The audio thread: the host's transport stops.
+  void host_stop() { sorto::host_stop(link_->playback, engine_); }
 
  private:
   std::shared_ptr<SessionLink> link_;

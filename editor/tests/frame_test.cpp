@@ -217,17 +217,58 @@ TEST(EditorFrame, SpacePlaysAndStops) {
   driver.install(demo());
   driver.frame();
   driver.key(Key::Space);
-  ASSERT_TRUE(driver.state().current_audition.has_value());
-  EXPECT_TRUE(driver.state().current_audition->is_storyboard());
+  ASSERT_TRUE(driver.link().auditions.current.has_value());
+  EXPECT_TRUE(driver.link().auditions.current->is_storyboard());
   driver.play_audio(2);
   EXPECT_TRUE(driver.link().playback.playing());
   const FrameOutput output = driver.frame();
   EXPECT_EQ(output.next_frame_ms, FRAME_MS_ACTIVE);
   driver.key(Key::Space);
-  EXPECT_FALSE(driver.state().current_audition.has_value());
+  EXPECT_FALSE(driver.link().auditions.current.has_value());
   driver.play_audio(1);
   EXPECT_FALSE(driver.link().playback.playing());
   EXPECT_EQ(driver.frame().next_frame_ms, FRAME_MS_IDLE);
+}
+
+// What plays belongs to the plug-in, not to the window: closed and opened again during
+// playback, the editor draws what one that stayed open draws, playhead included.
+TEST(EditorFrame, AnEditorOpenedDuringPlaybackShowsWhatPlays) {
+  struct Case {
+    const char* name;
+    void (*start)(EditorDriver&);
+  };
+  const Case cases[] = {
+      {"storyboard", [](EditorDriver& driver) { driver.key(Key::Space); }},
+      {"option", [](EditorDriver& driver) { driver.click("Audition", 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorDriver driver;
+    driver.install(demo());
+    driver.frame();
+    c.start(driver);
+    driver.move_to(-1, -1);  // off the window, as for the reopened editor
+    driver.play_audio(8);
+    const FrameOutput open = driver.frame();
+    driver.reopen();
+    EXPECT_EQ(driver.frame().next_frame_ms, open.next_frame_ms);
+    EXPECT_TRUE(driver.has("Stop"));
+    // A new window lays itself out in its first frame and draws in full from the second on.
+    EXPECT_EQ(driver.frame().draw_hash, open.draw_hash);
+  }
+
+  // Stopped by the host while the window was closed, it opens stopped.
+  EditorDriver driver;
+  driver.install(demo());
+  driver.frame();
+  driver.key(Key::Space);
+  driver.play_audio(8);
+  driver.reopen();
+  driver.host_stop();
+  driver.play_audio(1);
+  const FrameOutput reopened = driver.frame();
+  EXPECT_TRUE(driver.has("Play"));
+  EXPECT_EQ(reopened.next_frame_ms, FRAME_MS_IDLE);
 }
 
 TEST(EditorFrame, PlayOnAStoryboardThatDoesNotRenderShowsWhy) {
@@ -254,7 +295,7 @@ TEST(EditorFrame, PlayOnAStoryboardThatDoesNotRenderShowsWhy) {
     driver.key(Key::Space);
     EXPECT_EQ(driver.state().status, c.message);
     EXPECT_TRUE(driver.state().status_is_error);
-    EXPECT_FALSE(driver.state().current_audition.has_value());
+    EXPECT_FALSE(driver.link().auditions.current.has_value());
   }
 }
 
@@ -270,16 +311,16 @@ TEST(EditorFrame, AnEditWhilePlayingSwitchesAtTheNextBarLine) {
   // Another option of the first block changes what plays.
   driver.click("preview", 1);
   EXPECT_TRUE(driver.link().playback.switch_pending());
-  EXPECT_TRUE(driver.state().deferred_audition.has_value());
+  EXPECT_TRUE(driver.link().auditions.deferred.has_value());
   EXPECT_EQ(driver.link().playback.performance_revision(), revision);  // no stop, no restart
 
   // Once the audio side took the clip over, the deferred audition becomes the current one.
   for (int i = 0; i < 400 && driver.link().playback.switch_pending(); ++i) driver.play_audio(1);
   ASSERT_FALSE(driver.link().playback.switch_pending());
   driver.frame();
-  EXPECT_FALSE(driver.state().deferred_audition.has_value());
-  ASSERT_TRUE(driver.state().current_audition.has_value());
-  EXPECT_EQ(driver.state().current_audition->phrase, *render_storyboard(driver.committed()));
+  EXPECT_FALSE(driver.link().auditions.deferred.has_value());
+  ASSERT_TRUE(driver.link().auditions.current.has_value());
+  EXPECT_EQ(driver.link().auditions.current->phrase, *render_storyboard(driver.committed()));
 }
 
 TEST(EditorFrame, AnEditThatSoundsTheSameLeavesPlaybackAlone) {
@@ -291,7 +332,7 @@ TEST(EditorFrame, AnEditThatSoundsTheSameLeavesPlaybackAlone) {
   // The loop flag is no part of the rendered storyboard.
   driver.click("Loop");
   EXPECT_FALSE(driver.link().playback.switch_pending());
-  EXPECT_FALSE(driver.state().deferred_audition.has_value());
+  EXPECT_FALSE(driver.link().auditions.deferred.has_value());
 }
 
 TEST(EditorFrame, OptionAuditionWaitsForTheBarLineWhilePlaying) {
@@ -302,8 +343,8 @@ TEST(EditorFrame, OptionAuditionWaitsForTheBarLineWhilePlaying) {
   driver.play_audio(2);
   driver.click("Audition", 1);
   EXPECT_EQ(driver.state().status, "Switches at the next bar line.");
-  ASSERT_TRUE(driver.state().deferred_audition.has_value());
-  EXPECT_TRUE(std::holds_alternative<OptionSource>(driver.state().deferred_audition->what));
+  ASSERT_TRUE(driver.link().auditions.deferred.has_value());
+  EXPECT_TRUE(std::holds_alternative<OptionSource>(driver.link().auditions.deferred->what));
 }
 
 TEST(EditorFrame, BusyDisablesTheWindowAndKeepsTheActiveFrameRate) {
@@ -317,7 +358,7 @@ TEST(EditorFrame, BusyDisablesTheWindowAndKeepsTheActiveFrameRate) {
   driver.click("Loop");
   EXPECT_TRUE(driver.committed().looping);
   driver.key(Key::Space);
-  EXPECT_FALSE(driver.state().current_audition.has_value());
+  EXPECT_FALSE(driver.link().auditions.current.has_value());
 }
 
 // The host may set a scale at any time, inside a frame of its own; the fonts are baked anew
@@ -422,11 +463,11 @@ TEST(EditorFrame, TheBarLineAnnouncementGivesWayWhenTheSwitchHappens) {
     if (stop_first) {
       driver.click("Stop");
     } else {
-      for (int i = 0; i < 400 && driver.state().deferred_audition; ++i) {
+      for (int i = 0; i < 400 && driver.link().auditions.deferred; ++i) {
         driver.play_audio(1);
         driver.frame();
       }
-      ASSERT_FALSE(driver.state().deferred_audition.has_value());
+      ASSERT_FALSE(driver.link().auditions.deferred.has_value());
     }
     EXPECT_EQ(driver.state().status, "");
   }

@@ -140,7 +140,7 @@ TEST(MotifInspector, TypingANameIsOneUndoStep) {
     driver.frame();
   }
   EXPECT_EQ(driver.committed().motifs[0].name, "Demo motif \xC3\xA9t\xC3\x9F");
-  EXPECT_FALSE(driver.state().current_audition.has_value());  // Space typed, nothing played
+  EXPECT_FALSE(driver.link().auditions.current.has_value());  // Space typed, nothing played
   // Control+Z belongs to the field while it has the keyboard: the session's history is untouched.
   driver.key(Key::Z, true);
   EXPECT_EQ(driver.state().undo.size(), 1u);

@@ -274,7 +274,7 @@ TEST(BlockInspector, OnlyThePlayingOptionShowsAPlayhead) {
   driver.install(demo());
   driver.frame();
   driver.click("Audition", 1);  // nothing plays: starts at once
-  ASSERT_TRUE(driver.state().current_audition.has_value());
+  ASSERT_TRUE(driver.link().auditions.current.has_value());
   driver.play_audio(8);
   ASSERT_TRUE(driver.link().playback.playing());
   ASSERT_GE(driver.link().playback.playhead(), 0.0);

@@ -128,8 +128,8 @@ bool draw_block_actions(Frame& frame, std::size_t index) {
 }
 
 bool option_plays(const Frame& frame, std::uint64_t block, std::size_t option) {
-  if (!frame.playing || !frame.state.current_audition) return false;
-  const auto* source = std::get_if<OptionSource>(&frame.state.current_audition->what);
+  if (!frame.playing || !frame.auditions.current) return false;
+  const auto* source = std::get_if<OptionSource>(&frame.auditions.current->what);
   return source != nullptr && source->block == block && source->option == option;
 }
 

@@ -162,7 +162,7 @@ CardTexts card_texts(const Fonts& fonts, const Current& work, const Block& block
 }
 
 bool storyboard_plays(const Frame& frame) {
-  return frame.playing && frame.state.current_audition && frame.state.current_audition->is_storyboard();
+  return frame.playing && frame.auditions.current && frame.auditions.current->is_storyboard();
 }
 
 void draw_timeline(Frame& frame) {

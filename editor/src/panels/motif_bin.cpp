@@ -47,8 +47,8 @@ void demo_button(Frame& frame) {
 
 // True while the motif with this id is what plays.
 bool motif_plays(const Frame& frame, std::uint64_t motif) {
-  if (!frame.playing || !frame.state.current_audition) return false;
-  const auto* source = std::get_if<MotifSource>(&frame.state.current_audition->what);
+  if (!frame.playing || !frame.auditions.current) return false;
+  const auto* source = std::get_if<MotifSource>(&frame.auditions.current->what);
   return source != nullptr && source->motif == motif;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "sorto/app/audition_source.hpp"
 #include "sorto/app/job_slot.hpp"
 #include "sorto/app/note_capture.hpp"
 #include "sorto/app/playback_link.hpp"
@@ -29,6 +30,9 @@ struct SessionLink {
   SessionStore store{playback};
   JobSlot jobs;
   NoteCapture capture;
+  // The host's main thread only. Playback outlives the editor window, so what it was started from
+  // is kept here: an editor opened while it plays shows where it is.
+  Auditions auditions;
 };
 
 namespace messages {
