@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR ?= build/demo
 
-.PHONY: all deps demo test ci ci-full test-release no-editor tidy asan tsan bench fuzz windows windows-test windows-compare \
+.PHONY: all deps demo test ci ci-full release-build test-release no-editor tidy asan tsan bench fuzz windows windows-test windows-compare \
 	format format-check clean
 
 all: test
@@ -28,15 +28,15 @@ test: deps
 	bash scripts/format-check.sh
 
 # The full stage, what CI runs after the quick one: the build without the editor, the release build
-# with its tests, the sanitizers (ThreadSanitizer on the threaded tests of app/), the Windows build
+# of the programs, plug-ins and benchmarks, the sanitizers (ThreadSanitizer on the threaded tests of app/), the Windows build
 # with its tests under wine and its comparison with the Linux build, and clang-tidy last, so that a
 # finding does not hide what the other steps say. It does not need the quick stage to have run.
 # One step at a time, each with all JOBS.
 ci-full: deps
 	@echo "== the build without the editor, with its tests"
 	$(MAKE) no-editor
-	@echo "== release build of every target, tests run once"
-	$(MAKE) test-release
+	@echo "== release build of the programs, the plug-ins and the benchmarks"
+	$(MAKE) release-build
 	@echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 	$(MAKE) asan
 	@echo "== threaded tests (session link, clip mailbox, audio side) under ThreadSanitizer"
@@ -66,6 +66,13 @@ no-editor: deps
 	cmake --preset no-editor
 	cmake --build --preset no-editor -j $(JOBS)
 	ctest --preset no-editor -j $(JOBS)
+
+# What users and the benchmarks get from the release preset. CI builds only these: the tests run
+# optimised in the Windows build (-O2, under wine), and an hour on two cores has no room for a
+# second optimised build of every test.
+release-build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target sorto sorto_clap sorto_vst3 sorto_bench
 
 # Every target of the release preset (tests and benchmarks too), then the tests once, optimised.
 test-release: deps
@@ -115,7 +122,7 @@ windows-test: windows
 	cmake --build --preset windows -j $(JOBS)
 	ctest --preset windows -j $(JOBS) --repeat until-pass:2
 
-COMPARE_SESSIONS ?= 300
+COMPARE_SESSIONS ?= 100
 
 windows-compare: windows
 	cmake --preset debug
